@@ -1,0 +1,38 @@
+// The two SQL connections: the production database and the host
+// application's security database, and where the tool keeps its files.
+#pragma once
+
+#include <string>
+
+#include "app/firebird.h"
+
+namespace app {
+
+// Server and credentials, read from ToRv.ini with every run.
+struct Credenciais {
+    std::string servidor = "localhost";  // empty: the embedded engine
+    std::string usuario = "SYSDBA";
+    std::string senha = defaultSenha();
+    static std::string defaultSenha();
+};
+
+class DataModule1 {
+public:
+    // `dirExe`: the directory that stands for the executable's own, with its
+    // trailing separator (ToRv.ini, QXPLENUC.FDB and the marker live there).
+    explicit DataModule1(std::string dirExe);
+
+    std::string dirExe;
+    Credenciais credenciais;
+    fb::Attachment conPrincipal, conSenhas;
+    std::string databasePrincipal, databaseSenhas;  // the "Database" entry of each
+
+    fb::Params params(const std::string& database) const;
+    // Opening an open connection does nothing.
+    void abrePrincipal();
+    void abreSenhas();
+    void fechaPrincipal() { conPrincipal.close(); }
+    void fechaSenhas() { conSenhas.close(); }
+};
+
+}  // namespace app

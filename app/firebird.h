@@ -1,0 +1,125 @@
+// A small RAII layer over the Firebird 3 client (OO API).
+// Every statement runs in a transaction of its own that is committed when the
+// statement completes, which is how the migration relies on the server
+// behaving: what one statement created is visible to the next.
+// Texts cross this layer as UTF-8; on the wire they are ISO8859_1, the
+// character set of the attachment and of the database.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fb {
+
+// An error reported by the client library, carrying the server's message.
+class Error : public std::runtime_error {
+public:
+    Error(const std::string& message, long long sqlcode = 0, std::vector<long> gdscodes = {});
+    long long sqlcode() const { return sqlcode_; }
+    // The isc_* codes of the status vector, in order.
+    const std::vector<long>& gdscodes() const { return gdscodes_; }
+    bool has(long gdscode) const;
+    // The server refused a write to one of its system tables.
+    bool systemTableWrite() const;
+
+private:
+    long long sqlcode_;
+    std::vector<long> gdscodes_;
+};
+
+// Where and how to attach. `database` is what goes into the connection string
+// after the host: an empty host means the embedded engine (plain file path).
+struct Params {
+    std::string host;          // "" (embedded) or e.g. "localhost"
+    std::string database;      // file path
+    std::string user = "SYSDBA";
+    std::string password;
+    std::string charset = "ISO8859_1";
+    std::string connectionString() const;  // host:database or database
+};
+
+struct CreateOptions {
+    int pageSize = 4096;
+    std::string defaultCharset = "ISO8859_1";
+    int dialect = 3;
+    bool forcedWrites = true;  // off only while a database is built aside
+};
+
+// One row of a result: column texts, nullopt for NULL. Numbers come as the
+// server renders them as text (e.g. "1.23400"), dates as "YYYY-MM-DD".
+using Row = std::vector<std::optional<std::string>>;
+
+struct Result {
+    std::vector<std::string> columns;  // aliases, upper case as the server gives them
+    std::vector<Row> rows;
+    // Value of a column of the first row; nullopt when no row or NULL.
+    std::optional<std::string> first(const std::string& column) const;
+    int columnIndex(const std::string& column) const;  // -1 when absent (case-insensitive)
+};
+
+class Transaction;
+
+class Attachment {
+public:
+    Attachment();
+    ~Attachment();
+    Attachment(Attachment&&) noexcept;
+    Attachment& operator=(Attachment&&) noexcept;
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+    static Attachment open(const Params& p);
+    // Creates the database file through a database parameter block, so the
+    // path never becomes part of an SQL text.
+    static Attachment create(const Params& p, const CreateOptions& o = {});
+
+    // Attaches once to switch forced writes on or off, then detaches.
+    static void setForcedWrites(const Params& p, bool on);
+
+    bool isOpen() const { return impl_ != nullptr; }
+    void close();      // detaches; no error when already closed
+    void dropDatabase();  // drops the attached database (closes it)
+
+    // Runs one statement in its own transaction and commits it.
+    void execute(const std::string& sql);
+    // Runs one query in its own transaction and fetches every row.
+    Result query(const std::string& sql);
+
+    // Explicit transactions, for the script runner's one schema transaction.
+    Transaction begin();
+
+    struct Impl;
+    Impl* impl() const { return impl_.get(); }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();  // rolls back when still active
+    Transaction(Transaction&&) noexcept;
+    Transaction& operator=(Transaction&&) noexcept;
+
+    bool active() const { return impl_ != nullptr; }
+    void execute(const std::string& sql);
+    Result query(const std::string& sql);
+    void commit();
+    void rollback();
+
+    struct Impl;
+
+private:
+    friend class Attachment;
+    std::unique_ptr<Impl> impl_;
+};
+
+// UTF-8 <-> ISO8859_1 (characters outside Latin-1 become '?').
+std::string toLatin1(const std::string& utf8);
+std::string fromLatin1(const std::string& latin1);
+
+}  // namespace fb

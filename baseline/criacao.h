@@ -1,0 +1,24 @@
+// Creating a missing production database and filling it from the baseline
+// script.
+#pragma once
+
+#include "app/firebird.h"
+#include "engine/run_ui.h"
+
+namespace baseline {
+
+// Creates the database named by `p` (page size 4096, ISO8859_1, dialect 3)
+// and runs the baseline script on it, echoing every statement and moving the
+// progress bar. The database is built under a temporary name beside the
+// target and moved into place only once complete, so the configured path
+// never holds a half-built database; on failure nothing is left behind and
+// the server's error is raised.
+void criaBanco(const fb::Params& p, engine::RunUi& ui);
+
+// The same with any script (used by the tests of the runner).
+void criaBanco(const fb::Params& p, engine::RunUi& ui, const std::vector<std::string>& script);
+
+// Name under which a database is built before it is moved to `path`.
+std::string nomeTemporario(const std::string& path);
+
+}  // namespace baseline

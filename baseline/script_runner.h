@@ -1,0 +1,47 @@
+// Runs an SQL script statement by statement on one attachment, the way the
+// baseline script is meant to be run: schema statements commit at once, data
+// statements ride in the same transaction until the next schema statement.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/firebird.h"
+
+namespace baseline {
+
+class ScriptRunner {
+public:
+    // `onParse` receives, after each statement carried out: the statement
+    // text; a new terminator alone; "SQL DIALECT n"; "NAMES x".
+    ScriptRunner(fb::Attachment& db, std::function<void(const std::string&)> onParse);
+
+    // Runs the lines (without line ends). A failing statement rolls back the
+    // open transaction and its error is raised. An unknown kind of statement
+    // or a comment never closed stops the runner quietly.
+    void run(const std::vector<std::string>& lines);
+
+    const std::string& terminator() const { return term_; }
+    int dialect() const { return dialect_; }
+    const std::string& names() const { return names_; }
+
+private:
+    enum class Kind { Empty, Data, Schema, Term, Dialect, Names, Invalid };
+    static Kind classify(const std::vector<std::string>& words);
+    // Position of the terminator outside quotes and comments, or npos.
+    size_t findTerminator(const std::string& buf) const;
+    bool execute(const std::string& text);  // false: stop
+
+    fb::Attachment& db_;
+    std::function<void(const std::string&)> onParse_;
+    fb::Transaction tr_;
+    std::string term_ = ";";
+    int dialect_ = 3;
+    std::string names_;
+};
+
+// The baseline script the program carries, as lines (UTF-8).
+std::vector<std::string> baselineLines();
+
+}  // namespace baseline

@@ -1,0 +1,62 @@
+// One run of the tool: configuration, creation of a missing database, the
+// guarded migration steps and the stored schema version.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dm1.h"
+#include "engine/run_ui.h"
+#include "steps/catalogue.h"
+
+namespace engine {
+
+class Conversao {
+public:
+    Conversao(RunUi& ui, app::DataModule1& dm);
+    app::DataModule1& dm() { return dm_; }
+
+    // The whole press of "Executar": discards the previous alerts, runs,
+    // closes both connections and shows "Concluído!". Errors pass through.
+    void btnExecClick();
+    void executa();
+
+    void leINI();
+    void criaBD();
+    int getVerTORV();
+    void gravaVerCVtorv();
+    bool execSQL15();
+    void desliga(bool liga);
+
+    // The four guarded forms.
+    void ExecSql(const std::string& comandoSql);
+    void ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& campo,
+                 const std::string& dom);
+    void ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& chave, char tipo);
+    void ExecSql(const std::string& comandoSql, const std::string& generator, bool GENID);
+    void executaItem(const steps::Statement& s);
+
+    // Applies steps de..ate without their gates (both connections must be open).
+    void aplicaPassos(int de, int ate);
+    void abreConexoes();  // as at the start of a run
+
+    // Run state.
+    std::optional<std::vector<std::string>> excecoes;  // absent until the first failure
+    std::vector<std::string> mensagens;
+    std::string vgb_dirBD;
+    int vgb_Cur_Atu = 0;
+
+private:
+    void aplicaPasso(const steps::Step& passo, bool* aplicou);
+    void acao(const steps::DriverAction& a);
+    void alerta(const std::string& erro);
+    bool sondaVazia(const std::string& sonda, const std::string& coluna);
+    void progresso(double pos);
+
+    RunUi& ui_;
+    app::DataModule1& dm_;
+    double pbMax_ = 100, pbPos_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs what the build, the tool and its tests need on Debian 12 (idempotent).
+set -eu
+pkgs="build-essential cmake ninja-build pkg-config python3 qt6-base-dev libgl-dev
+      firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils libinih-dev
+      libgtest-dev libgmock-dev libbenchmark-dev"
+missing=""
+for p in $pkgs; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends $missing </dev/null

@@ -1,0 +1,41 @@
+#!/bin/bash
+# Starts the Firebird 3 server on loopback (no systemd needed) and makes sure
+# SYSDBA's password is the one the tool and the tests use.
+# Usage: start-firebird.sh [password]   (default: $CVTORV_PASSWORD or plumtiger)
+set -eu
+PASS="${1:-${CVTORV_PASSWORD:-plumtiger}}"
+PWFILE=/etc/firebird/3.0/SYSDBA.password
+ISQL=isql-fb
+
+mkdir -p /run/firebird3.0 /var/lib/firebird/3.0/data
+chown firebird:firebird /run/firebird3.0 /var/lib/firebird/3.0/data
+
+if ! (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
+    su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever"
+    i=0
+    until (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; do
+        i=$((i + 1)); [ $i -gt 100 ] && { echo "firebird did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+fi
+
+# The package sets a random SYSDBA password; switch it to ours through the server.
+scratch=/var/lib/firebird/3.0/data/pwcheck.fdb
+try_login() {
+    echo "quit;" | $ISQL -q -user SYSDBA -password "$1" "localhost:$scratch" >/dev/null 2>&1
+}
+if [ ! -f "$scratch" ]; then
+    OLD=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$PWFILE")
+    for p in "$PASS" "$OLD"; do
+        if echo "create database 'localhost:$scratch' user 'SYSDBA' password '$p'; commit;" \
+            | $ISQL -q >/dev/null 2>&1; then break; fi
+    done
+fi
+if ! try_login "$PASS"; then
+    OLD=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$PWFILE")
+    echo "alter user SYSDBA password '$PASS'; commit;" \
+        | $ISQL -q -user SYSDBA -password "$OLD" "localhost:$scratch"
+    sed -i "s/^ISC_PASSWORD=.*/ISC_PASSWORD=\"$PASS\"/" "$PWFILE"
+    try_login "$PASS" || { echo "cannot log in as SYSDBA" >&2; exit 1; }
+fi
+echo "firebird: listening on 127.0.0.1:3050, SYSDBA ready"

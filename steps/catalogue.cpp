@@ -1,0 +1,87 @@
+#include "steps/catalogue.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace steps {
+
+Statement sql(std::string comandoSql) {
+    Statement s;
+    s.sql = std::move(comandoSql);
+    return s;
+}
+
+Statement coluna(std::string comandoSql, std::string tab, std::string campo, std::string dom) {
+    Statement s = sql(std::move(comandoSql));
+    s.guard = Guard::Column;
+    s.tab = std::move(tab);
+    s.name = std::move(campo);
+    s.dom = std::move(dom);
+    return s;
+}
+
+Statement tabela(std::string comandoSql, std::string tab) {
+    return coluna(std::move(comandoSql), std::move(tab), "");
+}
+
+Statement dominio(std::string comandoSql, std::string dom) {
+    return coluna(std::move(comandoSql), "", "", std::move(dom));
+}
+
+static Statement constraint(std::string comandoSql, std::string tab, std::string chave, char tipo) {
+    Statement s = sql(std::move(comandoSql));
+    s.guard = Guard::Constraint;
+    s.tab = std::move(tab);
+    s.name = std::move(chave);
+    s.tipo = tipo;
+    return s;
+}
+
+Statement fk(std::string comandoSql, std::string tab, std::string chave) {
+    return constraint(std::move(comandoSql), std::move(tab), std::move(chave), 'F');
+}
+
+Statement pk(std::string comandoSql, std::string tab, std::string chave) {
+    return constraint(std::move(comandoSql), std::move(tab), std::move(chave), 'P');
+}
+
+Statement gerador(std::string comandoSql, std::string generator) {
+    Statement s = sql(std::move(comandoSql));
+    s.guard = Guard::Generator;
+    s.name = std::move(generator);
+    return s;
+}
+
+Statement sistema(std::string comandoSql, std::vector<std::string> ddlEquivalente) {
+    Statement s = sql(std::move(comandoSql));
+    s.seSistemaSomenteLeitura = std::move(ddlEquivalente);
+    return s;
+}
+
+DriverAction acao(Action what, std::string text) { return DriverAction{what, std::move(text)}; }
+
+const std::vector<Step>& catalogo() {
+    static const std::vector<Step> all = [] {
+        std::vector<Step> v;
+        passos01a14(v);
+        passo15(v);
+        passos16a27(v);
+        passos28a38(v);
+        passosCustoMaterial(v);
+        passos39a43(v);
+        std::sort(v.begin(), v.end(), [](const Step& a, const Step& b) { return a.number < b.number; });
+        // Every number from 1 to 45 exactly once; a unit not written yet leaves empty steps.
+        std::vector<Step> full(kUltimaVersao);
+        for (int n = 1; n <= kUltimaVersao; ++n) full[n - 1].number = n;
+        for (auto& s : v) {
+            if (s.number < 1 || s.number > kUltimaVersao || !full[s.number - 1].items.empty())
+                throw std::logic_error("step catalogue: bad or repeated step " + std::to_string(s.number));
+            full[s.number - 1] = std::move(s);
+        }
+        return full;
+    }();
+    return all;
+}
+
+}  // namespace steps

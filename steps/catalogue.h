@@ -1,0 +1,85 @@
+// The migration steps as data: each step is an ordered list of statements,
+// each with the guard that decides whether it runs, and of the few actions the
+// run driver takes between them.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace steps {
+
+constexpr int kUltimaVersao = 45;  // number of the last step, the target version
+
+enum class Guard {
+    None,        // ExecSql(comandoSql)
+    Column,      // ExecSql(comandoSql, tab, campo, dom): runs when no such column/table/domain use
+    Constraint,  // ExecSql(comandoSql, tab, chave, tipo): runs when the named FK ('F') / PK ('P') is absent
+    Generator,   // ExecSql(comandoSql, generator, GENID): runs when the generator is absent
+};
+
+struct Statement {
+    std::string sql;
+    Guard guard = Guard::None;
+    std::string tab;   // Column, Constraint: table
+    std::string name;  // Column: column; Constraint: constraint; Generator: generator
+    std::string dom;   // Column: domain
+    char tipo = 0;     // Constraint: 'F' or 'P'
+    // A direct write to the system tables. Where the server keeps them
+    // read-only, these DDL statements are run instead; they reach the same
+    // end state (values kept).
+    std::vector<std::string> seSistemaSomenteLeitura;
+    bool noBancoSenhas = false;  // sent over the security-database connection
+};
+
+enum class Action {
+    ProgressTick,   // progress position + 1
+    ChooseFlow,     // flow question, then the chosen set of flow rows
+    MarkerOn,       // shutdown marker created, status "Desliga criado ."
+    MarkerOff,      // shutdown marker removed, status "Desliga removido."
+    Notice,         // text queued for the end of the run
+    Message,        // text shown at once (Ok button)
+};
+
+struct DriverAction {
+    Action what;
+    std::string text;
+};
+
+using Item = std::variant<Statement, DriverAction>;
+
+struct Step {
+    int number = 0;
+    std::vector<Item> items;
+};
+
+// Builders named after the guard forms.
+Statement sql(std::string comandoSql);
+Statement coluna(std::string comandoSql, std::string tab, std::string campo, std::string dom = "");
+Statement tabela(std::string comandoSql, std::string tab);
+Statement dominio(std::string comandoSql, std::string dom);
+Statement fk(std::string comandoSql, std::string tab, std::string chave);
+Statement pk(std::string comandoSql, std::string tab, std::string chave);
+Statement gerador(std::string comandoSql, std::string generator);
+// A direct system-table write with the DDL that replaces it on servers that refuse it.
+Statement sistema(std::string comandoSql, std::vector<std::string> ddlEquivalente);
+DriverAction acao(Action what, std::string text = "");
+
+// Steps 1..45, index = number - 1. Step 15 is applied by execSQL15 with its
+// own gate; its entry holds its statements.
+const std::vector<Step>& catalogo();
+
+// The units that fill the catalogue (one per group of steps).
+void passos01a14(std::vector<Step>& out);
+void passo15(std::vector<Step>& out);
+void passos16a27(std::vector<Step>& out);
+void passos28a38(std::vector<Step>& out);   // without 36
+void passosCustoMaterial(std::vector<Step>& out);  // 36, 44, 45
+void passos39a43(std::vector<Step>& out);
+
+// Pre-registered flow rows (one unguarded insert each, in order).
+std::vector<std::string> InsertFluxo1();
+std::vector<std::string> InsereFluxo2();
+std::vector<std::string> InsereFluxo3();
+
+}  // namespace steps

@@ -1,0 +1,59 @@
+// An engine wired to a recording front end and to a fresh copy of the
+// baseline database over the server, for tests of the run and of the steps.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dm1.h"
+#include "engine/conversao.h"
+#include "engine/run_ui.h"
+
+namespace testdb {
+
+// Records everything a run shows; answers the flow question with `fluxo`.
+class RecordingUi : public engine::RunUi {
+public:
+    std::vector<std::string> statuses, echoes, alertas;
+    struct Msg { std::string titulo, texto; int tipo; };
+    std::vector<Msg> mensagens;
+    double max = 100, pos = 0;
+    int fluxo = 0, fluxoPerguntas = 0, linhas = 0;
+
+    void status(const std::string& t) override { statuses.push_back(t); }
+    void progressMax(double m) override { max = m; }
+    void progressPos(double p) override { pos = p; }
+    void echo(const std::string& t) override;
+    int echoLineCount() const override { return linhas; }
+    void processEvents() override {}
+    bool mensagem(const std::string& titulo, const std::string& texto, int tipo) override {
+        mensagens.push_back({titulo, texto, tipo});
+        return true;
+    }
+    int escolheFluxo() override { ++fluxoPerguntas; return fluxo; }
+    void escondeAlertas() override { alertasVisiveis = false; }
+    void mostraAlertas(const std::vector<std::string>& l) override { alertas = l; alertasVisiveis = true; }
+    bool alertasVisiveis = false;
+};
+
+// A folder standing for the executable's directory, holding ToRv.ini (server
+// "localhost", DIRETORIO = a fresh baseline copy or the given path) and a
+// security database QXPLENUC.FDB.
+struct Harness {
+    explicit Harness(const std::string& name, bool baselineCopy = true);
+    std::string dir;   // with trailing '/'
+    std::string dbPath;
+    RecordingUi ui;
+    app::DataModule1 dm;
+    engine::Conversao conv;
+
+    void writeIni(const std::string& diretorio);
+    // Opens both connections as a run does and applies steps 1..n without gates.
+    void applyThrough(int n);
+    fb::Attachment& db() { return dm.conPrincipal; }
+    // A separate attachment to the production database (e.g. after the run closed its own).
+    fb::Attachment attach() const;
+};
+
+}  // namespace testdb
