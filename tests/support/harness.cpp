@@ -38,6 +38,7 @@ Harness::Harness(const std::string& name, bool baselineCopy)
 }
 
 void Harness::writeIni(const std::string& diretorio) {
+    dbPath = diretorio;
     std::ofstream ini(dir + "ToRv.ini", std::ios::trunc);
     ini << "[DATABASE]\nDIRETORIO=" << diretorio << "\nSERVIDOR=localhost\nSENHA=" << serverParams("").password
         << "\n";

@@ -23,7 +23,8 @@ public:
 
     void status(const std::string& t) override { statuses.push_back(t); }
     void progressMax(double m) override { max = m; }
-    void progressPos(double p) override { pos = p; }
+    void progressPos(double p) override { pos = p; posicoes.push_back(p); }
+    std::vector<double> posicoes;
     void echo(const std::string& t) override;
     int echoLineCount() const override { return linhas; }
     void processEvents() override {}
@@ -48,7 +49,7 @@ struct Harness {
     app::DataModule1 dm;
     engine::Conversao conv;
 
-    void writeIni(const std::string& diretorio);
+    void writeIni(const std::string& diretorio);  // also makes it the harness's database
     // Opens both connections as a run does and applies steps 1..n without gates.
     void applyThrough(int n);
     fb::Attachment& db() { return dm.conPrincipal; }

@@ -1,0 +1,87 @@
+// The console front end, run as a separate process like a scripted install.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/harness.h"
+#include "tests/support/testdb.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Saida {
+    int status;
+    std::string out, err;
+};
+
+Saida roda(const std::string& args) {
+    const std::string errFile = testdb::scratchDir() + "/stderr.txt";
+    const std::string cmd = std::string(CVTORV_EXE) + " " + args + " 2>" + errFile + " </dev/null";
+    Saida s;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) s.out.append(buf.data(), n);
+    s.status = WEXITSTATUS(::pclose(p));
+    std::ifstream e(errFile);
+    s.err.assign(std::istreambuf_iterator<char>(e), {});
+    return s;
+}
+
+std::string versao(const testdb::Harness& h) {
+    return h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV").value_or("<null>");
+}
+
+std::string pequeno(const std::string& name, int ver) {
+    const std::string path = testdb::emptyDatabase(name);
+    auto db = fb::Attachment::open(testdb::serverParams(path));
+    db.execute("CREATE TABLE OP_PARAM (COD_PARAM INTEGER, VER_CV INTEGER)");
+    db.execute("INSERT INTO OP_PARAM VALUES (1, " + std::to_string(ver) + ")");
+    return path;
+}
+
+TEST(Console, UsageAndBadOptions) {
+    const auto help = roda("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--fluxo"), std::string::npos);
+    EXPECT_EQ(roda("--console --bogus").status, 2);
+    EXPECT_EQ(roda("--console --fluxo 7").status, 2);
+}
+
+TEST(Console, AlreadyConvertedDatabaseExitsZeroAndChangesNothing) {
+    testdb::Harness h("c45", false);
+    h.writeIni(pequeno("c45db", 45));
+    const auto s = roda("--console --dir " + h.dir);
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find("SISTEMA JÁ FOI CONVERTIDO!"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("Concluído!"), std::string::npos) << s.out;
+    EXPECT_EQ(versao(h), "45");
+}
+
+TEST(Console, MissingSecurityDatabaseExitsOneWithTheLibraryMessage) {
+    testdb::Harness h("cnosec", false);
+    h.writeIni(pequeno("cnosecdb", 3));
+    fs::remove(h.dir + "QXPLENUC.FDB");
+    const auto s = roda("--console --dir " + h.dir);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.err.find("QXPLENUC.FDB"), std::string::npos) << s.err;
+    EXPECT_EQ(s.out.find("Convertendo BD!"), std::string::npos);
+    EXPECT_EQ(versao(h), "3");
+}
+
+TEST(Console, RunWithAlertsExitsThreeAndPrintsThem) {
+    testdb::Harness h("calerts", false);
+    h.writeIni(pequeno("calertsdb", 44));  // step 45 has nothing to work on here
+    const auto s = roda("--console --dir " + h.dir + " --fluxo 0");
+    EXPECT_EQ(s.status, 3) << s.out << s.err;
+    EXPECT_NE(s.out.find("Ver. Atualizada: 45"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find(std::string(129, '-')), std::string::npos);
+    EXPECT_EQ(versao(h), "45");
+}
+
+}  // namespace
