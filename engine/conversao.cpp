@@ -88,7 +88,10 @@ void Conversao::executa() {
             aplicou = execSQL15();
             continue;
         }
-        if (getVerTORV() < n) aplicaPasso(cat[n - 1], &aplicou);
+        if (getVerTORV() < n) {
+            aplicaPasso(cat[n - 1]);
+            if (n > 15) aplicou = true;
+        }
     }
 
     if (aplicou) {
@@ -102,45 +105,25 @@ void Conversao::executa() {
     dm_.fechaPrincipal();
 }
 
-void Conversao::aplicaPasso(const steps::Step& passo, bool* aplicou) {
+void Conversao::aplicaPasso(const steps::Step& passo) {
     vgb_Cur_Atu = passo.number;
     ui_.status("Convertendo BD!");
     for (const auto& item : passo.items) {
         if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
         else acao(std::get<steps::DriverAction>(item));
     }
-    if (passo.number < 10 && passo.number != 15) {
-        // steps 1..9 advance the bar; step 9 does it through its own action
-        bool temTick = false;
-        for (const auto& item : passo.items)
-            if (const auto* a = std::get_if<steps::DriverAction>(&item); a && a->what == steps::Action::ProgressTick)
-                temTick = true;
-        if (!temTick) progresso(pbPos_ + 1);
-    }
-    if (passo.number >= 16 && aplicou) *aplicou = true;
 }
 
 void Conversao::aplicaPassos(int de, int ate) {
     const auto& cat = steps::catalogo();
-    bool aplicou = false;
     for (int n = de; n <= ate; ++n) {
-        if (n == 15) {
-            vgb_Cur_Atu = 15;
-            ui_.status("Convertendo BD!");
-            for (const auto& item : cat[14].items)
-                if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
-            continue;
-        }
-        aplicaPasso(cat[n - 1], &aplicou);
+        aplicaPasso(cat[n - 1]);
     }
 }
 
 bool Conversao::execSQL15() {
     if (getVerTORV() >= 15) return false;
-    vgb_Cur_Atu = 15;
-    ui_.status("Convertendo BD!");
-    for (const auto& item : steps::catalogo()[14].items)
-        if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
+    aplicaPasso(steps::catalogo()[14]);
     return true;
 }
 

@@ -48,7 +48,7 @@ public:
     int vgb_Cur_Atu = 0;
 
 private:
-    void aplicaPasso(const steps::Step& passo, bool* aplicou);
+    void aplicaPasso(const steps::Step& passo);
     void acao(const steps::DriverAction& a);
     void alerta(const std::string& erro);
     bool sondaVazia(const std::string& sonda, const std::string& coluna);

@@ -1,6 +1,8 @@
 // The console front end, run as a separate process like a scripted install.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -81,6 +83,30 @@ TEST(Console, RunWithAlertsExitsThreeAndPrintsThem) {
     EXPECT_EQ(s.status, 3) << s.out << s.err;
     EXPECT_NE(s.out.find("Ver. Atualizada: 45"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find(std::string(129, '-')), std::string::npos);
+    EXPECT_EQ(versao(h), "45");
+}
+
+TEST(Console, KilledCreationLeavesNoFileAndTheNextRunCreatesTheDatabase) {
+    testdb::Harness h("ckill", false);  // ToRv.ini names a file that does not exist
+    const std::string tmp = h.dbPath + ".criando";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", h.dir.c_str(), "--fluxo", "0", (char*)nullptr);
+        ::_exit(127);
+    }
+    // wait until the build is under way, then kill the process outright
+    for (int i = 0; i < 300 && !fs::exists(tmp); ++i) ::usleep(20000);
+    ASSERT_TRUE(fs::exists(tmp));
+    ::usleep(300000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(fs::exists(h.dbPath));
+
+    const auto s = roda("--console --dir " + h.dir + " --fluxo 0");
+    EXPECT_NE(s.status, 1) << s.err;
+    EXPECT_NE(s.out.find("Criando Base de Dados!"), std::string::npos);
+    EXPECT_TRUE(fs::exists(h.dbPath));
+    EXPECT_FALSE(fs::exists(tmp));
     EXPECT_EQ(versao(h), "45");
 }
 
