@@ -69,7 +69,7 @@ def emit(lines, blist):
         lines.append("")
 
 
-def build():
+def build(for_isql=False):
     L = banner(PRODUCED)
     L += ["SET SQL DIALECT 3;", "", "SET NAMES ISO8859_1;", ""]
 
@@ -104,6 +104,11 @@ def build():
     emit(L, blocks("view.sql", ";"))
 
     emit(L, blocks("seed.sql", ";"))
+    if for_isql:
+        # isql runs the key statements in a transaction of their own, which
+        # would wait on the uncommitted seed rows; the program's runner
+        # commits them with the next schema statement.
+        L += ["COMMIT;", ""]
 
     table_of = r"ALTER\s+TABLE\s+(\S+)"
     L += banner("Unique Constraints")
@@ -144,8 +149,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--sql", required=True)
     ap.add_argument("--cpp")
+    ap.add_argument("--for-isql", action="store_true", help="a copy for isql-fb (commits the seed rows)")
     a = ap.parse_args()
-    data = build().encode("iso8859_1")
+    data = build(a.for_isql).encode("iso8859_1")
     pathlib.Path(a.sql).write_bytes(data)
     if a.cpp:
         body = ",".join(str(b) for b in data)

@@ -11,7 +11,7 @@ if [ "${1:-}" = "--keep-going" ]; then bail=""; shift; fi
 db="$1"; pass="${CVTORV_PASSWORD:-plumtiger}"
 here=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp --suffix=.sql)
-python3 "$here/baseline/assemble.py" --sql "$tmp"
+python3 "$here/baseline/assemble.py" --for-isql --sql "$tmp"
 rm -f "$db"
 echo "create database 'localhost:$db' user 'SYSDBA' password '$pass' page_size 4096 default character set ISO8859_1;" \
     | isql-fb -q -ch ISO8859_1
