@@ -147,7 +147,11 @@ bool Error::has(long gdscode) const {
 
 bool Error::systemTableWrite() const { return has(isc_protect_sys_tab); }
 
-std::string Params::connectionString() const { return host.empty() ? database : host + ":" + database; }
+// An empty name goes to the library as it is, which refuses it: with a host
+// prefix the engine would take "host:" itself for a file name.
+std::string Params::connectionString() const {
+    return host.empty() || database.empty() ? database : host + ":" + database;
+}
 
 int Result::columnIndex(const std::string& column) const {
     for (size_t i = 0; i < columns.size(); ++i) {

@@ -108,6 +108,7 @@ TEST(RunDriver, ConfigurationErrorsEndTheRunWithTheLibraryMessage) {
         EXPECT_THROW(h.conv.btnExecClick(), fb::Error);
         EXPECT_EQ(std::distance(fs::directory_iterator(h.dir), fs::directory_iterator()), antes);
         EXPECT_EQ(h.ui.statuses, std::vector<std::string>{"Criando Base de Dados!"});
+        EXPECT_FALSE(fs::exists("localhost:"));  // an empty name must not become a file named after the host
     }
     {  // no security database: the run stops before any version is read
         testdb::Harness h("nosec", false);
