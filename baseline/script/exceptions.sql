@@ -1,0 +1,1 @@
+CREATE EXCEPTION DUPLICNOSSNUM 'Nosso Numero duplicado na Tabela';
