@@ -1,0 +1,296 @@
+// The message dialog and the flow selection dialog, driven as a user would
+// while they are shown modally (offscreen platform).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/fluxos.h"
+#include "ui/principal.h"
+#include "ui/umessage.h"
+
+namespace {
+
+// One application object for the whole test program, gone before exit so that
+// it is not torn down after the statics of Qt it depends on.
+class AmbienteQt : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char nome_[32] = "ui_dialogs_test";
+    char* argv_[2] = {nome_, nullptr};
+    QApplication* app_ = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const ambienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+
+// Acts on the next modal window once it is on screen, from inside its modal
+// loop; a window the action leaves open is closed so a test never hangs.
+class AoAbrirModal {
+public:
+    explicit AoAbrirModal(std::function<void(QWidget*)> acao) : acao_(std::move(acao)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { verifica(); });
+        timer_.start(5);
+    }
+    bool abriu() const { return abriu_; }
+
+private:
+    void verifica() {
+        QWidget* m = QApplication::activeModalWidget();
+        if (abriu_ || !m || !m->isVisible()) return;
+        abriu_ = true;
+        timer_.stop();
+        acao_(m);
+        if (m->isVisible()) m->close();
+    }
+    std::function<void(QWidget*)> acao_;
+    QTimer timer_;
+    bool abriu_ = false;
+};
+
+void tecla(QWidget* w, Qt::Key k, const QString& texto) {
+    QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &ev);
+}
+
+class Dialogos : public ::testing::Test {};
+
+// --- message dialog ---------------------------------------------------------
+
+struct CasoBotoes {
+    int tipo;
+    bool comTitulo;
+    const char* clica;  // "Ok", "Sim", "Não" or "fechar" (close box)
+    bool resultado;
+    bool ok, sim, nao;   // visible buttons
+    const char* foco;    // initial focus
+};
+
+TEST_F(Dialogos, MensagemBotoesFocoEResultado) {
+    const CasoBotoes casos[] = {
+        {1, false, "Ok", true, true, false, false, "btnOk"},
+        {1, true, "fechar", false, true, false, false, "btnOk"},
+        {2, true, "Sim", true, false, true, true, "btnSim"},
+        {2, false, "Não", false, false, true, true, "btnSim"},
+        {2, false, "fechar", false, false, true, true, "btnSim"},
+        {3, false, "Ok", true, true, true, true, "btnOk"},
+        {0, true, "Sim", true, true, true, true, "btnOk"},
+        {7, false, "Não", false, true, true, true, "btnOk"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string("tipo ") + std::to_string(c.tipo) + ", " + c.clica);
+        const QString titulo = QStringLiteral("CVTORV");
+        const QString texto = QStringLiteral("Texto de teste");
+        AoAbrirModal acao([&](QWidget* m) {
+            auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle(), c.comTitulo ? titulo : QStringLiteral("ToRV"));
+            EXPECT_EQ(d->lblMsg->text(), texto);
+            EXPECT_TRUE(d->lblMsg->font().bold());
+            EXPECT_EQ(d->btnOk->isVisible(), c.ok);
+            EXPECT_EQ(d->btnSim->isVisible(), c.sim);
+            EXPECT_EQ(d->btnNao->isVisible(), c.nao);
+            EXPECT_EQ(d->focusWidget() ? d->focusWidget()->objectName() : QString(), QLatin1String(c.foco));
+
+            // Right-aligned in grp1, left to right: Sim, Não, Ok.
+            std::vector<QPushButton*> visiveis;
+            for (QPushButton* b : {d->btnSim, d->btnNao, d->btnOk})
+                if (b->isVisible()) visiveis.push_back(b);
+            ASSERT_FALSE(visiveis.empty());
+            for (size_t i = 1; i < visiveis.size(); ++i) EXPECT_LT(visiveis[i - 1]->x(), visiveis[i]->x());
+            EXPECT_EQ(visiveis.back()->geometry().right(), d->grp1->width() - 1);
+            EXPECT_GT(d->grp1->y(), d->lblMsg->geometry().bottom());
+
+            const std::string b = c.clica;
+            if (b == "Ok") d->btnOk->click();
+            else if (b == "Sim") d->btnSim->click();
+            else if (b == "Não") d->btnNao->click();
+            else d->close();
+        });
+        const bool r = c.comTitulo ? ui::TfrmMensagemQX::Mensagem(titulo, texto, c.tipo)
+                                   : ui::TfrmMensagemQX::Mensagem(texto, c.tipo);
+        EXPECT_TRUE(acao.abriu());
+        EXPECT_EQ(r, c.resultado);
+    }
+}
+
+struct CasoTamanho {
+    const char* texto;
+    int linhas;
+    enum { Design, MaisAlto, MaisLargo } cresce;
+};
+
+TEST_F(Dialogos, MensagemCresceConformeOTexto) {
+    const CasoTamanho casos[] = {
+        {"SISTEMA JÁ FOI CONVERTIDO!", 1, CasoTamanho::Design},
+        {"Configure o núcleo origem do Chão de Fábrica!\rCadastro >> Núcleos.", 2, CasoTamanho::MaisAlto},
+        {"Favor cadastrar a quantidade máxima de pneus para cada autoclave!", 1, CasoTamanho::MaisLargo},
+    };
+    const int W = ui::TfrmMensagemQX::kLarguraDesign, H = ui::TfrmMensagemQX::kAlturaDesign;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        AoAbrirModal acao([&](QWidget* m) {
+            auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+            ASSERT_NE(d, nullptr);
+            const QString mostrado = d->lblMsg->text();
+            EXPECT_FALSE(mostrado.contains(QLatin1Char('\r')));
+            EXPECT_EQ(mostrado.split(QLatin1Char('\n')).size(), c.linhas);
+            EXPECT_FALSE(d->lblMsg->wordWrap());
+            const QFontMetrics fm(d->lblMsg->font());
+            EXPECT_GE(d->lblMsg->height(), c.linhas * fm.height());
+            EXPECT_EQ(d->lblMsg->pos(), QPoint(32, 16));
+
+            // The rule, on the dialog's size before it was framed: height grows
+            // to label + button + 32 + button once label + button + 32 reaches
+            // it; width to label + button + 12 once that reaches it.
+            const int h = d->lblMsg->height() + d->btnSim->height() + 32;
+            const int w = d->lblMsg->width() + d->btnSim->width() + 12;
+            EXPECT_EQ(d->height(), h >= H ? h + d->btnSim->height() : H);
+            EXPECT_EQ(d->width(), w >= W ? w : W);
+            switch (c.cresce) {
+                case CasoTamanho::Design:
+                    EXPECT_EQ(d->size(), QSize(W, H));
+                    break;
+                case CasoTamanho::MaisAlto:
+                    EXPECT_GT(d->height(), H);
+                    break;
+                case CasoTamanho::MaisLargo:
+                    EXPECT_GT(d->width(), W);
+                    break;
+            }
+            // The message and the buttons do not overlap.
+            EXPECT_GT(d->grp1->y(), d->lblMsg->geometry().bottom());
+            EXPECT_LE(d->grp1->geometry().bottom(), d->height() - 1);
+            d->btnOk->click();
+        });
+        EXPECT_TRUE(ui::TfrmMensagemQX::Mensagem(QString::fromUtf8(c.texto), 1));
+        EXPECT_TRUE(acao.abriu());
+    }
+}
+
+TEST_F(Dialogos, MensagemMaisEMenosMovemOFoco) {
+    AoAbrirModal acao([](QWidget* m) {
+        auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->focusWidget(), d->btnSim);
+        tecla(d->btnSim, Qt::Key_Plus, QStringLiteral("+"));
+        EXPECT_EQ(d->focusWidget(), d->btnNao);
+        tecla(d->btnNao, Qt::Key_Minus, QStringLiteral("-"));
+        EXPECT_EQ(d->focusWidget(), d->btnSim);
+        // The keys were consumed: no button acted, the dialog is still up.
+        EXPECT_TRUE(d->isVisible());
+        d->btnNao->click();
+    });
+    EXPECT_FALSE(ui::TfrmMensagemQX::Mensagem(QStringLiteral("Continuar?"), 2));
+    EXPECT_TRUE(acao.abriu());
+}
+
+// --- flow selection dialog --------------------------------------------------
+
+struct CasoFluxo {
+    std::vector<std::string> passos;  // "Sim", "Não", "Fluxo N", "Inserir", "fechar"
+    int escolhido;
+};
+
+TEST_F(Dialogos, FluxosRespostasEEscolha) {
+    // One instance for every showing, as the program keeps it: each showing
+    // must start from the question, whatever the previous one left.
+    ui::TfrmFluxos frm;
+    ASSERT_FALSE(frm.isVisible());
+    const CasoFluxo casos[] = {
+        {{"Não"}, 0},
+        {{"Sim", "Fluxo 2", "Inserir"}, 2},
+        {{"Sim", "Não"}, 0},
+        {{"Sim", "Fluxo 1", "Inserir"}, 1},
+        {{"fechar"}, 0},
+        {{"Sim", "Fluxo 1", "Fluxo 3", "Inserir"}, 3},
+        {{"Sim", "Fluxo 3", "fechar"}, 0},
+        {{"Sim", "Fluxo 2", "Não"}, 0},
+    };
+    for (const auto& c : casos) {
+        std::string nome;
+        for (const auto& p : c.passos) nome += p + " ";
+        SCOPED_TRACE(nome);
+        AoAbrirModal acao([&](QWidget* m) {
+            ASSERT_EQ(m, &frm);
+            EXPECT_EQ(frm.windowTitle(), QStringLiteral("CVTORV"));
+            EXPECT_EQ(frm.lbl1->text(), QStringLiteral("DESEJA INSERIR UM FLUXO PRÉ-CADASTRADO?"));
+            EXPECT_EQ(frm.size(), QSize(401, 165));
+            // Question state.
+            EXPECT_EQ(ui::vgb_FluxoEscolhido, 0);
+            EXPECT_FALSE(frm.rgFluxos->isVisible());
+            EXPECT_FALSE(frm.btnInsert->isVisible());
+            EXPECT_EQ(frm.itemSelecionado(), -1);
+            EXPECT_TRUE(frm.btnSim->isVisible());
+            EXPECT_TRUE(frm.btnNao->isVisible());
+
+            for (const auto& p : c.passos) {
+                if (p == "Sim") {
+                    frm.btnSim->click();
+                    EXPECT_TRUE(frm.rgFluxos->isVisible());
+                    EXPECT_EQ(frm.itemSelecionado(), -1);
+                    EXPECT_FALSE(frm.btnInsert->isVisible());
+                    EXPECT_TRUE(frm.btnSim->isVisible());
+                } else if (p.rfind("Fluxo ", 0) == 0) {
+                    const int i = p.back() - '1';
+                    EXPECT_EQ(frm.itens[i]->text(), QString::fromStdString(p));
+                    frm.itens[i]->click();
+                    EXPECT_EQ(frm.itemSelecionado(), i);
+                    EXPECT_TRUE(frm.btnInsert->isVisible());
+                } else if (p == "Inserir") {
+                    frm.btnInsert->click();
+                } else if (p == "Não") {
+                    frm.btnNao->click();
+                } else {
+                    frm.close();
+                }
+            }
+            EXPECT_FALSE(frm.isVisible());
+        });
+        EXPECT_EQ(frm.escolhe(), c.escolhido);
+        EXPECT_TRUE(acao.abriu());
+        EXPECT_EQ(ui::vgb_FluxoEscolhido, c.escolhido);
+    }
+}
+
+TEST_F(Dialogos, FluxosEmTresColunasDeUmaLinha) {
+    ui::TfrmFluxos frm;
+    AoAbrirModal acao([&](QWidget*) {
+        frm.btnSim->click();
+        EXPECT_EQ(frm.rgFluxos->geometry(), QRect(48, 72, 296, 41));
+        const QRect area = frm.rgFluxos->rect();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(frm.itens[i]->isVisible());
+            EXPECT_TRUE(area.contains(frm.itens[i]->geometry()));
+            if (i > 0) {
+                EXPECT_EQ(frm.itens[i]->y(), frm.itens[0]->y());
+                EXPECT_GT(frm.itens[i]->x(), frm.itens[i - 1]->geometry().right());
+            }
+        }
+        EXPECT_EQ(frm.itemSelecionado(), -1);
+        frm.btnNao->click();
+    });
+    EXPECT_EQ(frm.escolhe(), 0);
+    EXPECT_TRUE(acao.abriu());
+}
+
+}  // namespace

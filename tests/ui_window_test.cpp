@@ -1,0 +1,418 @@
+// The main window on the offscreen platform: layout at start-up, the alert
+// panel, Esc, the statement memo, the progress bar, and presses of
+// "Executar" against the Firebird server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+#include "support/testdb.h"
+#include "ui/fluxos.h"
+#include "ui/principal.h"
+#include "ui/umessage.h"
+
+namespace {
+
+// One application object for the whole test program, gone before exit so that
+// it is not torn down after the statics of Qt it depends on.
+class AmbienteQt : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char nome_[32] = "ui_window_test";
+    char* argv_[2] = {nome_, nullptr};
+    QApplication* app_ = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const ambienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+
+// Acts on the next modal window once it is on screen, from inside its modal
+// loop; a window the action leaves open is closed so a test never hangs.
+class AoAbrirModal {
+public:
+    explicit AoAbrirModal(std::function<void(QWidget*)> acao) : acao_(std::move(acao)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { verifica(); });
+        timer_.start(5);
+    }
+    bool abriu() const { return abriu_; }
+
+private:
+    void verifica() {
+        QWidget* m = QApplication::activeModalWidget();
+        if (abriu_ || !m || !m->isVisible()) return;
+        abriu_ = true;
+        timer_.stop();
+        acao_(m);
+        if (m->isVisible()) m->close();
+    }
+    std::function<void(QWidget*)> acao_;
+    QTimer timer_;
+    bool abriu_ = false;
+};
+
+void tecla(QWidget* w, Qt::Key k, const QString& texto = QString()) {
+    QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier, texto);
+    QApplication::sendEvent(w, &ev);
+}
+
+void clique(QWidget* w) {
+    const QPointF p(w->width() / 2.0, w->height() / 2.0);
+    const QPointF g = w->mapToGlobal(p);
+    QMouseEvent press(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+std::string pastaVazia(const std::string& nome) {
+    const std::string d = testdb::scratchDir() + "/" + nome + "/";
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+class Janela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::vgb_FluxoEscolhido = 3;  // the window must start from "no flow"
+        form = std::make_unique<ui::TForm1>(pastaVazia("janela"));
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { form.reset(); }
+
+    std::unique_ptr<ui::TForm1> form;
+};
+
+// --- start-up ---------------------------------------------------------------
+
+TEST_F(Janela, EstadoInicial) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Converte TORV versão:45"));
+    EXPECT_EQ(form->size(), QSize(526, 329));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(ui::vgb_FluxoEscolhido, 0);
+
+    ASSERT_EQ(form->page1->count(), 2);
+    EXPECT_EQ(form->page1->currentWidget(), form->pgPrincipal);
+    EXPECT_EQ(form->page1->tabText(0), QStringLiteral("Principal"));
+    EXPECT_EQ(form->page1->tabText(1), QStringLiteral("SQL em execução"));
+    EXPECT_EQ(form->page1->geometry(), form->rect());
+
+    // No alerts: label hidden, panel hidden beyond the right edge.
+    EXPECT_FALSE(form->lbl1Exce->isVisible());
+    EXPECT_FALSE(form->tbExcecoes->isVisible());
+    EXPECT_EQ(form->tbExcecoes->pos(), QPoint(600, 11));
+    EXPECT_GT(form->tbExcecoes->x(), form->pgPrincipal->width());
+    EXPECT_FALSE(form->conv.excecoes.has_value());
+    EXPECT_TRUE(form->conv.mensagens.empty());
+
+    // The flow dialog exists from the start, hidden.
+    ASSERT_NE(form->frmFluxos, nullptr);
+    EXPECT_FALSE(form->frmFluxos->isVisible());
+
+    EXPECT_TRUE(form->btnExec->isEnabled());
+    EXPECT_TRUE(form->lblMenssagens->font().bold());
+    EXPECT_EQ(form->lbl1Exce->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(form->cxmExce->isReadOnly());
+    EXPECT_FALSE(form->cxm1->isReadOnly());
+    EXPECT_EQ(form->pbItem1->value(), form->pbItem1->minimum());
+}
+
+TEST_F(Janela, ControlesNomesTextosEPosicoes) {
+    struct Controle {
+        const char* nome;
+        QRect geometria;  // width/height 0: not fixed by the design
+        const char* texto;
+    };
+    const Controle controles[] = {
+        {"pbItem1", QRect(16, 172, 489, 0), nullptr},
+        {"btnExec", QRect(220, 239, 75, 25), "Executar"},
+        {"lblMenssagens", QRect(207, 136, 0, 0), "Mensagens"},
+        {"btnFecharExce", QRect(224, 239, 75, 25), "Fechar"},
+        {"cxmExce", QRect(0, 0, 523, 209), "cxmExce"},
+        {"lbl1Exce", QRect(3, 22, 0, 0), "Alertas forão encontrados ao executar. Clique aqui para visualizar!"},
+    };
+    for (const auto& c : controles) {
+        SCOPED_TRACE(c.nome);
+        auto* w = form->findChild<QWidget*>(QLatin1String(c.nome));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->pos(), c.geometria.topLeft());
+        if (c.geometria.width()) {
+            EXPECT_EQ(w->width(), c.geometria.width());
+        }
+        if (c.geometria.height()) {
+            EXPECT_EQ(w->height(), c.geometria.height());
+        }
+        if (!c.texto) continue;
+        const QString esperado = QString::fromUtf8(c.texto);
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(b->text(), esperado);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text(), esperado);
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+            EXPECT_EQ(m->toPlainText(), esperado);
+        } else {
+            ADD_FAILURE() << "no text to compare";
+        }
+    }
+    for (const char* nome : {"page1", "pgPrincipal", "tbExcecoes", "pgSQLEXECUTION", "cxm1"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_NE(form->findChild<QWidget*>(QLatin1String(nome)), nullptr);
+    }
+    EXPECT_EQ(form->tbExcecoes->size(), QSize(523, 294));
+    EXPECT_EQ(form->cxm1->parentWidget(), form->pgSQLEXECUTION);
+}
+
+// --- alert panel ------------------------------------------------------------
+
+TEST_F(Janela, PainelDeAlertasTresEstados) {
+    const std::vector<std::string> alertas = {"Ver. Atualizada: 7", "Table unknown\nOP_X",
+                                              std::string(129, '-')};
+    form->mostraAlertas(alertas);
+    // Alerts offered.
+    EXPECT_TRUE(form->lbl1Exce->isVisible());
+    EXPECT_FALSE(form->tbExcecoes->isVisible());
+    EXPECT_EQ(form->cxmExce->toPlainText(),
+              QStringLiteral("Ver. Atualizada: 7\nTable unknown\nOP_X\n") + QString(129, QLatin1Char('-')));
+
+    // Alerts shown: the panel from the left edge, over the button "Executar".
+    clique(form->lbl1Exce);
+    EXPECT_TRUE(form->tbExcecoes->isVisible());
+    EXPECT_EQ(form->tbExcecoes->pos(), QPoint(0, 11));
+    EXPECT_FALSE(form->lbl1Exce->isVisible());
+    EXPECT_TRUE(form->tbExcecoes->geometry().contains(form->btnExec->geometry()));
+    QWidget* noBotao = form->pgPrincipal->childAt(form->btnExec->geometry().center());
+    ASSERT_NE(noBotao, nullptr);
+    EXPECT_TRUE(noBotao == form->tbExcecoes || form->tbExcecoes->isAncestorOf(noBotao));
+
+    // "Fechar": offered again.
+    form->btnFecharExce->click();
+    EXPECT_TRUE(form->lbl1Exce->isVisible());
+    EXPECT_FALSE(form->tbExcecoes->isVisible());
+    EXPECT_EQ(form->tbExcecoes->pos(), QPoint(600, 11));
+    EXPECT_EQ(form->pgPrincipal->childAt(form->btnExec->geometry().center()), form->btnExec);
+
+    // The start of a run hides the label but keeps the memo and an open panel.
+    clique(form->lbl1Exce);
+    form->escondeAlertas();
+    EXPECT_FALSE(form->lbl1Exce->isVisible());
+    EXPECT_TRUE(form->tbExcecoes->isVisible());
+    EXPECT_TRUE(form->cxmExce->toPlainText().startsWith(QStringLiteral("Ver. Atualizada: 7")));
+}
+
+// --- keys -------------------------------------------------------------------
+
+TEST_F(Janela, EscFechaDeQualquerControle) {
+    struct Caso {
+        const char* onde;
+        std::function<QWidget*(ui::TForm1&)> alvo;
+    };
+    const Caso casos[] = {
+        {"cxm1", [](ui::TForm1& f) { f.page1->setCurrentWidget(f.pgSQLEXECUTION); return f.cxm1; }},
+        {"btnExec", [](ui::TForm1& f) { return f.btnExec; }},
+        {"cxmExce", [](ui::TForm1& f) { f.lbl1ExceClick(); return f.cxmExce; }},
+        {"janela", [](ui::TForm1& f) { return &f; }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.onde);
+        ui::TForm1 f(pastaVazia("esc"));
+        f.show();
+        QWidget* alvo = c.alvo(f);
+        alvo->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(f.isVisible());
+        tecla(alvo, Qt::Key_A, QStringLiteral("a"));  // no other key closes
+        EXPECT_TRUE(f.isVisible());
+        tecla(alvo, Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+    }
+}
+
+TEST_F(Janela, OutrasTeclasChegamAoMemo) {
+    form->page1->setCurrentWidget(form->pgSQLEXECUTION);
+    form->cxm1->setFocus();
+    QCoreApplication::processEvents();
+    tecla(form->cxm1, Qt::Key_X, QStringLiteral("x"));
+    EXPECT_TRUE(form->cxm1->toPlainText().contains(QLatin1Char('x')));
+    EXPECT_TRUE(form->isVisible());
+}
+
+// --- what a run writes ------------------------------------------------------
+
+TEST_F(Janela, EcoAcrescentaLinhasEConta) {
+    EXPECT_EQ(form->echoLineCount(), 1);  // one empty line at design
+    form->echo("CREATE TABLE OP_A (\r\n  X INTEGER)\r\n");
+    EXPECT_EQ(form->echoLineCount(), 3);
+    form->echo("DROP TABLE OP_B\r\n");
+    form->echo("");
+    EXPECT_EQ(form->echoLineCount(), 4);
+    EXPECT_EQ(form->cxm1->toPlainText(), QStringLiteral("\nCREATE TABLE OP_A (\n  X INTEGER)\nDROP TABLE OP_B"));
+    // Statements keep piling up, also across runs.
+    form->echo("UPDATE OP_PARAM SET VER_CV = 45\r\n");
+    EXPECT_EQ(form->echoLineCount(), 5);
+    EXPECT_TRUE(form->cxm1->toPlainText().endsWith(QStringLiteral("DROP TABLE OP_B\nUPDATE OP_PARAM SET VER_CV = 45")));
+}
+
+TEST_F(Janela, StatusEProgresso) {
+    form->status("Convertendo BD!");
+    EXPECT_EQ(form->lblMenssagens->text(), QStringLiteral("Convertendo BD!"));
+    EXPECT_GE(form->lblMenssagens->width(), form->lblMenssagens->sizeHint().width());
+
+    struct Caso {
+        double max, pos, fracao;
+    };
+    const Caso casos[] = {{45, 9, 0.2}, {45, 45, 1.0}, {1, 0, 0.0}, {1, 1, 1.0}, {2.5, 1.25, 0.5}, {0, 0, 0.0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.max) + " / " + std::to_string(c.pos));
+        form->progressMax(c.max);
+        form->progressPos(c.pos);
+        // Never the busy indicator of an empty range.
+        EXPECT_GT(form->pbItem1->maximum(), form->pbItem1->minimum());
+        const double f = double(form->pbItem1->value() - form->pbItem1->minimum()) /
+                         double(form->pbItem1->maximum() - form->pbItem1->minimum());
+        EXPECT_NEAR(f, c.fracao, 1e-3);
+    }
+}
+
+TEST_F(Janela, MensagemEFluxoPelaInterfaceDoMotor) {
+    struct Caso {
+        std::string titulo;
+        QString caption;
+    };
+    for (const Caso& c : {Caso{"", QStringLiteral("ToRV")}, Caso{"CVTORV", QStringLiteral("CVTORV")}}) {
+        SCOPED_TRACE(c.titulo);
+        AoAbrirModal acao([&](QWidget* m) {
+            auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle(), c.caption);
+            EXPECT_EQ(d->lblMsg->text(), QStringLiteral("Configure o núcleo origem do Chão de Fábrica!\nCadastro >> Núcleos."));
+            d->btnOk->click();
+        });
+        EXPECT_TRUE(form->mensagem(c.titulo, "Configure o núcleo origem do Chão de Fábrica!\rCadastro >> Núcleos.", 1));
+        EXPECT_TRUE(acao.abriu());
+    }
+
+    AoAbrirModal fluxo([&](QWidget* m) {
+        ASSERT_EQ(m, form->frmFluxos);
+        form->frmFluxos->btnSim->click();
+        form->frmFluxos->itens[1]->click();
+        form->frmFluxos->btnInsert->click();
+    });
+    EXPECT_EQ(form->escolheFluxo(), 2);
+    EXPECT_TRUE(fluxo.abriu());
+    EXPECT_EQ(ui::vgb_FluxoEscolhido, 2);
+}
+
+// --- presses of "Executar" (Firebird server) --------------------------------
+
+TEST_F(Janela, ErroNaoTratadoVaiParaACaixaDeErro) {
+    // No security database beside the executable: opening it ends the run.
+    testdb::Harness h("ui_sem_senhas");
+    std::filesystem::remove(h.dir + "QXPLENUC.FDB");
+    ui::TForm1 f(h.dir);
+    f.show();
+    QString texto;
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    bool executandoDuranteErro = true;
+    AoAbrirModal caixa([&](QWidget* m) {
+        auto* box = qobject_cast<QMessageBox*>(m);
+        ASSERT_NE(box, nullptr) << m->metaObject()->className();
+        texto = box->text();
+        icone = box->icon();
+        executandoDuranteErro = f.emExecucao();
+        box->accept();
+    });
+    f.btnExecClick();
+    EXPECT_TRUE(caixa.abriu());
+    EXPECT_EQ(icone, QMessageBox::Critical);
+    EXPECT_TRUE(texto.contains(QStringLiteral("QXPLENUC.FDB"))) << texto.toStdString();
+    EXPECT_FALSE(executandoDuranteErro);
+    EXPECT_NE(f.lblMenssagens->text(), QStringLiteral("Concluído!"));
+    EXPECT_TRUE(f.btnExec->isEnabled());
+    EXPECT_FALSE(f.emExecucao());
+    EXPECT_TRUE(f.close());
+}
+
+TEST_F(Janela, ExecutarSobreBancoJaConvertido) {
+    testdb::Harness h("ui_ja_convertido");
+    {
+        fb::Attachment db = h.attach();
+        db.execute("UPDATE OP_PARAM SET VER_CV = 45");
+    }
+    ui::TForm1 f(h.dir);
+    f.show();
+    f.mostraAlertas({"Ver. Atualizada: 3", "erro antigo", std::string(129, '-')});  // from an "earlier run"
+    const int linhasAntes = f.echoLineCount();
+
+    struct Visto {
+        QString titulo, texto;
+        bool fechou = true, janelaVisivel = false, botaoHabilitado = true, alertaVisivel = true;
+        QString status;
+    } v;
+    AoAbrirModal resposta([&](QWidget* m) {
+        auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+        ASSERT_NE(d, nullptr) << m->metaObject()->className();
+        v.titulo = d->windowTitle();
+        v.texto = d->lblMsg->text();
+        v.alertaVisivel = f.lbl1Exce->isVisible();
+        // Mid-run: neither the close box nor Esc tears the window down.
+        v.fechou = f.close();
+        tecla(f.cxm1, Qt::Key_Escape);
+        v.janelaVisivel = f.isVisible();
+        v.botaoHabilitado = f.btnExec->isEnabled();
+        v.status = f.lblMenssagens->text();
+        d->btnOk->click();
+    });
+    f.btnExecClick();
+
+    ASSERT_TRUE(resposta.abriu());
+    EXPECT_EQ(v.titulo, QStringLiteral("CVTORV"));
+    EXPECT_EQ(v.texto, QStringLiteral("SISTEMA JÁ FOI CONVERTIDO!"));
+    EXPECT_FALSE(v.alertaVisivel);
+    EXPECT_FALSE(v.fechou);
+    EXPECT_TRUE(v.janelaVisivel);
+    EXPECT_FALSE(v.botaoHabilitado);
+    EXPECT_EQ(v.status, QStringLiteral("Aguarde o fim da conversão!"));
+
+    EXPECT_EQ(f.lblMenssagens->text(), QStringLiteral("Concluído!"));
+    EXPECT_TRUE(f.btnExec->isEnabled());
+    EXPECT_FALSE(f.lbl1Exce->isVisible());
+    EXPECT_EQ(f.echoLineCount(), linhasAntes);  // nothing was executed
+    EXPECT_EQ(f.pbItem1->value(), f.pbItem1->minimum());
+    {
+        fb::Attachment db = h.attach();
+        EXPECT_EQ(db.query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("45"));
+    }
+    // Once the run is over the window closes as usual.
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(f.isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The main window: the button "Executar", the run's status, progress and
+// executed statements, and the panel with the alerts of the last run.
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "app/dm1.h"
+#include "engine/conversao.h"
+#include "engine/run_ui.h"
+
+class QCloseEvent;
+class QFrame;
+class QKeyEvent;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+namespace ui {
+
+class TfrmFluxos;
+
+// The flow chosen in the flow dialog: 0 none, 1..3 the pre-registered set.
+extern int vgb_FluxoEscolhido;
+
+// A label that reports a click, as the alert label needs.
+class TLabelClicavel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+class TForm1 : public QWidget, public engine::RunUi {
+    Q_OBJECT
+public:
+    // `dirExe`: the executable's directory with its trailing separator.
+    explicit TForm1(const std::string& dirExe, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as the form designer named them.
+    QTabWidget* page1 = nullptr;
+    QWidget* pgPrincipal = nullptr;
+    QProgressBar* pbItem1 = nullptr;
+    QPushButton* btnExec = nullptr;
+    QLabel* lblMenssagens = nullptr;
+    QFrame* tbExcecoes = nullptr;
+    QPlainTextEdit* cxmExce = nullptr;
+    QPushButton* btnFecharExce = nullptr;
+    TLabelClicavel* lbl1Exce = nullptr;
+    QWidget* pgSQLEXECUTION = nullptr;
+    QPlainTextEdit* cxm1 = nullptr;
+
+    // The connections, the run and the flow dialog (kept for the whole process).
+    app::DataModule1 DataModule1;
+    engine::Conversao conv;
+    TfrmFluxos* frmFluxos = nullptr;
+
+    void exibeExcecoes(bool exibe);
+    void lbl1ExceClick();
+    void btnFecharExceClick();
+    // One press of "Executar". An error that ends the run is shown in an error box.
+    void btnExecClick();
+    bool emExecucao() const { return emExecucao_; }
+
+    // engine::RunUi
+    void status(const std::string& texto) override;
+    void progressMax(double max) override;
+    void progressPos(double pos) override;
+    void echo(const std::string& texto) override;
+    int echoLineCount() const override;
+    void processEvents() override;
+    bool mensagem(const std::string& titulo, const std::string& texto, int tipo) override;
+    int escolheFluxo() override;
+    void escondeAlertas() override;
+    void mostraAlertas(const std::vector<std::string>& linhas) override;
+
+    static constexpr int kEsquerdaEscondida = 600;  // beyond the right edge of the page
+    static constexpr int kTopoExcecoes = 11;
+    static constexpr int kEscalaProgresso = 1000;  // the bar counts in thousandths
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* obj, QEvent* e) override;
+
+private:
+    void criaControles();
+    void FormCreate();
+    bool FormKeyDown(int key);  // true when the key was handled
+
+    bool emExecucao_ = false;
+    double pbMax_ = 100;
+};
+
+}  // namespace ui
