@@ -146,6 +146,7 @@ bool Error::has(long gdscode) const {
 }
 
 bool Error::systemTableWrite() const { return has(isc_protect_sys_tab); }
+bool Error::nullsPresent() const { return has(isc_cannot_make_not_null); }
 
 // An empty name goes to the library as it is, which refuses it: with a host
 // prefix the engine would take "host:" itself for a file name.

@@ -24,6 +24,8 @@ public:
     bool has(long gdscode) const;
     // The server refused a write to one of its system tables.
     bool systemTableWrite() const;
+    // NOT NULL refused because the table holds rows with nulls in the column.
+    bool nullsPresent() const;
 
 private:
     long long sqlcode_;

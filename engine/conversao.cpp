@@ -232,14 +232,18 @@ void Conversao::executaItem(const steps::Statement& s) {
     }
 
     auto erro = roda(dm_.conPrincipal, s.sql, ui_);
-    if (erro && !s.seSistemaSomenteLeitura.empty() && erro->systemTableWrite()) {
-        // This server keeps its system tables read-only: reach the same end
-        // state through DDL.
-        for (const auto& ddl : s.seSistemaSomenteLeitura)
-            if (auto e2 = roda(dm_.conPrincipal, ddl, ui_)) alerta(e2->what());
+    if (!erro) return;
+    // Where this server refuses the statement for a known reason, the
+    // statement's other way to the same end state runs instead.
+    for (const auto& alt : s.alternativas) {
+        const bool cabe = alt.quando == steps::Recusa::EscritaSistema ? erro->systemTableWrite()
+                                                                      : erro->nullsPresent();
+        if (!cabe) continue;
+        for (const auto& c : alt.comandos)
+            if (auto e2 = roda(dm_.conPrincipal, c, ui_)) alerta(e2->what());
         return;
     }
-    if (erro) alerta(erro->what());
+    alerta(erro->what());
 }
 
 // --- version record ----------------------------------------------------------

@@ -54,9 +54,19 @@ Statement gerador(std::string comandoSql, std::string generator) {
 }
 
 Statement sistema(std::string comandoSql, std::vector<std::string> ddlEquivalente) {
-    Statement s = sql(std::move(comandoSql));
-    s.seSistemaSomenteLeitura = std::move(ddlEquivalente);
+    return senao(sql(std::move(comandoSql)), Recusa::EscritaSistema, std::move(ddlEquivalente));
+}
+
+Statement senao(Statement s, Recusa quando, std::vector<std::string> comandos) {
+    s.alternativas.push_back(Alternativa{quando, std::move(comandos)});
     return s;
+}
+
+const std::vector<std::string>& comandosSe(const Statement& s, Recusa quando) {
+    static const std::vector<std::string> nenhum;
+    for (const auto& a : s.alternativas)
+        if (a.quando == quando) return a.comandos;
+    return nenhum;
 }
 
 DriverAction acao(Action what, std::string text) { return DriverAction{what, std::move(text)}; }

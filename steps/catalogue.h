@@ -18,6 +18,18 @@ enum class Guard {
     Generator,   // ExecSql(comandoSql, generator, GENID): runs when the generator is absent
 };
 
+// Refusals of this server for which a statement carries another way to the
+// same end state.
+enum class Recusa {
+    EscritaSistema,  // direct writes to the system tables are not allowed
+    NulosPresentes,  // NOT NULL cannot be added to a column of a table with rows
+};
+
+struct Alternativa {
+    Recusa quando;
+    std::vector<std::string> comandos;  // run instead, each through the same frame
+};
+
 struct Statement {
     std::string sql;
     Guard guard = Guard::None;
@@ -25,10 +37,7 @@ struct Statement {
     std::string name;  // Column: column; Constraint: constraint; Generator: generator
     std::string dom;   // Column: domain
     char tipo = 0;     // Constraint: 'F' or 'P'
-    // A direct write to the system tables. Where the server keeps them
-    // read-only, these DDL statements are run instead; they reach the same
-    // end state (values kept).
-    std::vector<std::string> seSistemaSomenteLeitura;
+    std::vector<Alternativa> alternativas;
     bool noBancoSenhas = false;  // sent over the security-database connection
 };
 
@@ -63,7 +72,11 @@ Statement pk(std::string comandoSql, std::string tab, std::string chave);
 Statement gerador(std::string comandoSql, std::string generator);
 // A direct system-table write with the DDL that replaces it on servers that refuse it.
 Statement sistema(std::string comandoSql, std::vector<std::string> ddlEquivalente);
+// The statement with another way to its end state when the server refuses it so.
+Statement senao(Statement s, Recusa quando, std::vector<std::string> comandos);
 DriverAction acao(Action what, std::string text = "");
+// The commands a statement runs instead when refused for that reason (empty: none).
+const std::vector<std::string>& comandosSe(const Statement& s, Recusa quando);
 
 // Steps 1..45, index = number - 1. Step 15 is applied by execSQL15 with its
 // own gate; its entry holds its statements.

@@ -81,14 +81,14 @@ inline void aplicaEConfere(testdb::Harness& h, int passo, const std::vector<R>& 
             continue;
         }
         // A system-table write that the server refused: its DDL ran instead.
-        ASSERT_FALSE(s.seSistemaSomenteLeitura.empty()) << "echo: " << ecos[c] << "\nexpected: " << s.sql;
+        ASSERT_FALSE(steps::comandosSe(s, steps::Recusa::EscritaSistema).empty()) << "echo: " << ecos[c] << "\nexpected: " << s.sql;
         std::string junto;
-        for (const auto& d : s.seSistemaSomenteLeitura) junto += (junto.empty() ? "" : "\n") + linhas(d);
+        for (const auto& d : steps::comandosSe(s, steps::Recusa::EscritaSistema)) junto += (junto.empty() ? "" : "\n") + linhas(d);
         if (ecos[c] == junto) {
             ++c;
             continue;
         }
-        for (const auto& d : s.seSistemaSomenteLeitura) {
+        for (const auto& d : steps::comandosSe(s, steps::Recusa::EscritaSistema)) {
             ASSERT_LT(c, ecos.size());
             EXPECT_EQ(ecos[c], linhas(d));
             ++c;
