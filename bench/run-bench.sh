@@ -10,7 +10,7 @@ build=${1:-$here/build}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$here/baseline/assemble.py" --for-isql --sql "$work/base.sql"
-pass=plumtiger
+
 
 now() { date +%s.%N; }
 
@@ -18,10 +18,10 @@ t0=$(now); "$build/bench/bench_criacao" "$work/prog.fdb" >/dev/null; t1=$(now)
 prog=$(echo "$t1 - $t0" | bc -l)
 
 isql_run() {  # $1 db, $2 "async" or ""
-    echo "create database '$1' user 'SYSDBA' password '$pass' page_size 4096 default character set ISO8859_1;" \
+    echo "create database '$1' user 'SYSDBA' page_size 4096 default character set ISO8859_1;" \
         | isql-fb -q -ch ISO8859_1
     [ "$2" = async ] && gfix -write async "$1"
-    isql-fb -q -bail -ch ISO8859_1 -user SYSDBA -password "$pass" -i "$work/base.sql" "$1" >/dev/null
+    isql-fb -q -bail -ch ISO8859_1 -user SYSDBA -i "$work/base.sql" "$1" >/dev/null
 }
 t0=$(now); isql_run "$work/isql.fdb" ""; t1=$(now)
 isql=$(echo "$t1 - $t0" | bc -l)
