@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+./scripts/build.sh cvtorv
 demo="$(pwd)/demo"
 mkdir -p "$demo"
 cp build/cvtorv "$demo/cvtorv"

@@ -181,6 +181,40 @@ TEST(Marker, UnwritableFolderEndsTheRun) {
     EXPECT_THROW(conv.desliga(true), std::system_error);
 }
 
+TEST(RunDriver, MissingDatabaseIsCreatedAndBroughtTo45) {
+    testdb::Harness h("fullrun", false);  // ToRv.ini names a file that does not exist yet
+    h.conv.btnExecClick();
+
+    ASSERT_FALSE(h.ui.statuses.empty());
+    EXPECT_EQ(h.ui.statuses.front(), "Criando Base de Dados!");
+    EXPECT_EQ(h.ui.statuses.back(), "Concluído!");
+    EXPECT_EQ(conta(h.ui.statuses, "Convertendo BD!"), 45);
+    EXPECT_EQ(h.ui.echoes.at(0), "SQL DIALECT 3");
+    EXPECT_EQ(h.ui.echoes.at(1), "NAMES ISO8859_1");
+    EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), "45");
+
+    std::string todas;
+    if (h.conv.excecoes)
+        for (const auto& l : *h.conv.excecoes) todas += l + "\n";
+    EXPECT_FALSE(h.conv.excecoes.has_value()) << todas;
+    EXPECT_FALSE(h.ui.alertasVisiveis);
+
+    // step 31's message at once, then step 27's notice after the version
+    ASSERT_EQ(h.ui.mensagens.size(), 2u);
+    EXPECT_EQ(h.ui.mensagens[0].titulo, "");
+    EXPECT_EQ(h.ui.mensagens[0].texto, "Configure o núcleo origem do Chão de Fábrica!\rCadastro >> Núcleos.");
+    EXPECT_EQ(h.ui.mensagens[1].titulo, "CVTORV");
+    EXPECT_EQ(h.ui.mensagens[1].texto, "Favor cadastrar a quantidade máxima de pneus para cada autoclave!");
+    EXPECT_TRUE(h.conv.mensagens.empty());
+    EXPECT_EQ(h.ui.fluxoPerguntas, 1);
+
+    // a second run finds nothing to do
+    h.ui.mensagens.clear();
+    h.conv.btnExecClick();
+    ASSERT_EQ(h.ui.mensagens.size(), 1u);
+    EXPECT_EQ(h.ui.mensagens[0].texto, "SISTEMA JÁ FOI CONVERTIDO!");
+}
+
 // Runs on a copy of the baseline database stored at a given version.
 class Gates : public ::testing::TestWithParam<int> {};
 

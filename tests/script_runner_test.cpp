@@ -1,6 +1,7 @@
 // The script runner and database creation, with small scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -209,6 +210,27 @@ TEST_F(Creation, MissingFolderFailsWithTheServerMessage) {
         EXPECT_NE(std::string(e.what()).find("new.fdb"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(dir + "/no"));
+}
+
+}  // namespace
+
+namespace baseline {
+extern const unsigned char kScript[];
+extern const std::size_t kScriptSize;
+}  // namespace baseline
+
+namespace {
+
+TEST(BaselineScript, CarriedAsIso8859_1WithOneAccentedCharacter) {
+    std::vector<unsigned char> altos;
+    for (std::size_t i = 0; i < baseline::kScriptSize; ++i)
+        if (baseline::kScript[i] >= 0x80) altos.push_back(baseline::kScript[i]);
+    ASSERT_EQ(altos.size(), 1u);
+    EXPECT_EQ(altos[0], 0xE3);  // the "ã" of "Não Definido"
+    const auto linhas = baseline::baselineLines();
+    ASSERT_GT(linhas.size(), 2255u);
+    EXPECT_EQ(linhas.front(), "/" + std::string(78, '*') + "/");
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "SET SQL DIALECT 3;"), linhas.end());
 }
 
 }  // namespace
