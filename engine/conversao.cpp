@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "baseline/criacao.h"
@@ -47,9 +48,19 @@ void Conversao::btnExecClick() {
 }
 
 void Conversao::leINI() {
+    const std::string ini = dm_.dirExe + "ToRv.ini";
+    // The INI reader cuts lines at INI_MAX_LINE; a longer path would be
+    // read short and name another file.
+    if (std::ifstream f(ini); f) {
+        std::string linha;
+        while (std::getline(f, linha))
+            if (linha.size() >= INI_MAX_LINE - 1)
+                throw std::runtime_error(ini + ": linha com mais de " + std::to_string(INI_MAX_LINE - 2) +
+                                         " caracteres: " + linha.substr(0, 40) + "...");
+    }
     LeituraIni r;
     // A missing file leaves every value at its default.
-    ini_parse((dm_.dirExe + "ToRv.ini").c_str(), iniHandler, &r);
+    ini_parse(ini.c_str(), iniHandler, &r);
     vgb_dirBD = r.diretorio;
     dm_.credenciais = r.cred;
 }

@@ -157,6 +157,10 @@ TEST(Settings, DefaultsAndOverridesFromTheDatabaseSection) {
     fs::remove(h.dir + "ToRv.ini");
     h.conv.leINI();
     EXPECT_EQ(h.conv.vgb_dirBD, "");
+
+    // A path longer than the reader's line is refused rather than read short.
+    std::ofstream(h.dir + "ToRv.ini") << "[DATABASE]\nDIRETORIO=/" << std::string(250, 'p') << "/t.fdb\n";
+    EXPECT_THROW(h.conv.leINI(), std::runtime_error);
 }
 
 TEST(Marker, CreatedLeftWhenPresentAndRemoved) {
