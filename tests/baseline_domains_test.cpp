@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/firebird.h"
+#include "tests/support/catalog.h"
 #include "tests/support/testdb.h"
 
 namespace {
@@ -15,34 +16,6 @@ namespace {
 std::string text(const std::optional<std::string>& v) { return v.value_or("<null>"); }
 
 int number(const std::optional<std::string>& v) { return v ? std::stoi(*v) : 0; }
-
-// The data type of a domain written as a definition would write it.
-std::string typeText(const fb::Row& r) {
-    // columns: type, sub type, precision, scale, char length, segment, charset
-    const int type = number(r[1]), sub = number(r[2]), prec = number(r[3]), scale = number(r[4]);
-    const int chars = number(r[5]), segment = number(r[6]);
-    auto exact = [&](const char* plain) {
-        if (sub == 0) return std::string(plain);
-        return std::string(sub == 1 ? "NUMERIC(" : "DECIMAL(") + std::to_string(prec) + "," +
-               std::to_string(-scale) + ")";
-    };
-    switch (type) {
-        case 7: return exact("SMALLINT");
-        case 8: return exact("INTEGER");
-        case 16: return exact("BIGINT");
-        case 14: return "CHAR(" + std::to_string(chars) + ")";
-        case 37: return "VARCHAR(" + std::to_string(chars) + ")";
-        case 12: return "DATE";
-        case 13: return "TIME";
-        case 35: return "TIMESTAMP";
-        case 261: {
-            std::string t = "BLOB SUB_TYPE " + std::to_string(sub) + " SEGMENT SIZE " + std::to_string(segment);
-            if (sub == 1) t += " CHARACTER SET " + text(r[7]);
-            return t;
-        }
-        default: return "type " + std::to_string(type);
-    }
-}
 
 constexpr const char* kUserDomains =
     "rdb$field_name not starting with 'RDB$' and coalesce(rdb$system_flag, 0) = 0";
@@ -162,11 +135,10 @@ TEST_F(BaselineCatalogue, DomainDefinitions) {
         {"XML2", "BLOB SUB_TYPE 1 SEGMENT SIZE 80 CHARACTER SET UTF8", nullptr, false, nullptr},
     };
     const fb::Result r = db().query(
-        "select trim(f.rdb$field_name), f.rdb$field_type, f.rdb$field_sub_type, f.rdb$field_precision, "
-        "f.rdb$field_scale, f.rdb$character_length, f.rdb$segment_length, trim(c.rdb$character_set_name), "
+        std::string("select trim(f.rdb$field_name), ") + catalog::kFieldTypeColumns + ", "
         "cast(f.rdb$default_source as varchar(2000)), f.rdb$null_flag, "
         "cast(f.rdb$validation_source as varchar(2000)) "
-        "from rdb$fields f left join rdb$character_sets c on c.rdb$character_set_id = f.rdb$character_set_id "
+        "from rdb$fields f left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id "
         "where f.rdb$field_name not starting with 'RDB$' and coalesce(f.rdb$system_flag, 0) = 0");
     std::map<std::string, const fb::Row*> byName;
     for (const auto& row : r.rows) byName[text(row[0])] = &row;
@@ -176,7 +148,7 @@ TEST_F(BaselineCatalogue, DomainDefinitions) {
         auto it = byName.find(c.name);
         ASSERT_NE(it, byName.end()) << "domain missing";
         const fb::Row& row = *it->second;
-        EXPECT_EQ(typeText(row), c.type);
+        EXPECT_EQ(catalog::definitionType(catalog::fieldType(row, 1), true), c.type);
         EXPECT_EQ(text(row[8]), c.dflt ? c.dflt : "<null>");
         EXPECT_EQ(number(row[9]) == 1, c.notNull);
         EXPECT_EQ(text(row[10]), c.check ? c.check : "<null>");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/firebird.h"
+#include "tests/support/catalog.h"
 #include "tests/support/testdb.h"
 
 namespace {
@@ -163,34 +164,7 @@ const std::set<std::string> kShopfloorHostTables = {
     "CLIENTES", "ITEM", "ITEM_SALDO", "LOG_PNEU", "MOVIM", "NUCLEOS", "SICADTP",
     "SIESTPRO", "SIESTUNI", "SITPCF", "SITPGER", "TIPOMOV", "VENDEDOR"};
 
-struct Column {
-    std::string name, source, type, collation;
-    bool notNull = false;
-};
-
-std::string text(const fb::Row& r, std::size_t i) { return r.at(i).value_or(""); }
-long num(const fb::Row& r, std::size_t i) { return r.at(i) ? std::stol(*r.at(i)) : 0; }
-
-// The declared type of a field as it would be written in a CREATE statement.
-std::string typeOf(const fb::Row& r) {
-    const long type = num(r, 0), sub = num(r, 1), prec = num(r, 2), scale = num(r, 3), len = num(r, 4),
-               segment = num(r, 5);
-    if ((type == 7 || type == 8 || type == 16) && (prec > 0 || scale < 0))
-        return std::string(sub == 1 ? "NUMERIC(" : "DECIMAL(") + std::to_string(prec) + "," +
-               std::to_string(-scale) + ")";
-    switch (type) {
-    case 7: return "SMALLINT";
-    case 8: return "INTEGER";
-    case 16: return "BIGINT";
-    case 14: return "CHAR(" + std::to_string(len) + ")";
-    case 37: return "VARCHAR(" + std::to_string(len) + ")";
-    case 12: return "DATE";
-    case 13: return "TIME";
-    case 35: return "TIMESTAMP";
-    case 261: return "BLOB SUB_TYPE " + std::to_string(sub) + " SEGMENT SIZE " + std::to_string(segment);
-    default: return "type " + std::to_string(type);
-    }
-}
+using catalog::Column;
 
 class BaselineHostTables : public ::testing::Test {
 protected:
@@ -222,29 +196,8 @@ protected:
 
     // Every column of every user table, by table, in position order.
     static std::map<std::string, std::vector<Column>> readTables(fb::Attachment& db) {
-        const fb::Result res = db.query(
-            "SELECT F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE,"
-            "       F.RDB$CHARACTER_LENGTH, F.RDB$SEGMENT_LENGTH,"
-            "       TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE),"
-            "       RF.RDB$NULL_FLAG, TRIM(CO.RDB$COLLATION_NAME)"
-            "  FROM RDB$RELATION_FIELDS RF"
-            "  JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
-            "  JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-            "  LEFT JOIN RDB$COLLATIONS CO ON CO.RDB$COLLATION_ID = RF.RDB$COLLATION_ID"
-            "        AND CO.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
-            " WHERE R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"
-            " ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
-        std::map<std::string, std::vector<Column>> out;
-        for (const auto& r : res.rows) {
-            Column c;
-            c.name = text(r, 7);
-            c.source = text(r, 8);
-            c.type = typeOf(r);
-            c.notNull = num(r, 9) == 1;
-            c.collation = text(r, 10);
-            out[text(r, 6)].push_back(c);
-        }
-        return out;
+        return catalog::columnsByTable(db, "R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0",
+                                       catalog::Spelling::Definition);
     }
 
     // Every host table of this family with its number of columns.

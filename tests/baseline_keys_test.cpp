@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/firebird.h"
+#include "tests/support/catalog.h"
 #include "tests/support/testdb.h"
 
 namespace {
@@ -607,7 +608,7 @@ struct Reference {
     std::string uniqueConstraint, updateRule, deleteRule;
 };
 
-std::string text(const fb::Row& r, std::size_t i) { return r.at(i).value_or(""); }
+using catalog::text;
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 

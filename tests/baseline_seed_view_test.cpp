@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -14,19 +13,14 @@
 #include <vector>
 
 #include "app/firebird.h"
+#include "tests/support/catalog.h"
 #include "tests/support/testdb.h"
 
 namespace {
 
 using Value = std::optional<std::string>;
 
-struct ExpectedColumn {
-    const char* table;
-    const char* column;
-    const char* type;  // domain name; for a plain-type column the type itself
-    bool notNull;      // NOT NULL declared on the column (not inherited from the domain)
-    const char* def;   // the column's own default, nullptr when it has none
-};
+using catalog::ExpectedColumn;
 
 // In column order within each table.
 const ExpectedColumn kHostColumns[] = {
@@ -467,44 +461,7 @@ const std::pair<const char*, const char*> kViewContexts[] = {
     {"O1", "OP_OBSEXAMEINI"}, {"O2", "OP_OBSEXAMEINI"}, {"O3", "OP_OBSEXAMEINI"},
 };
 
-long num(const Value& v) { return v ? std::stol(*v) : 0; }
 std::string text(const Value& v) { return v.value_or(""); }
-
-// The declared type of a column's field, written as in a table statement.
-std::string typeOf(const fb::Row& r) {
-    const long type = num(r[0]), sub = num(r[1]), prec = num(r[2]), scale = num(r[3]), chars = num(r[4]);
-    const std::string charset = text(r[5]);
-    auto withCharset = [&](std::string t) {
-        return charset == "ISO8859_1" ? t : t + " CHARACTER SET " + charset;
-    };
-    switch (type) {
-    case 7: case 8: case 16:
-        if (sub == 1 || sub == 2)
-            return std::string(sub == 1 ? "NUMERIC(" : "DECIMAL(") + std::to_string(prec) + "," +
-                   std::to_string(-scale) + ")";
-        return type == 7 ? "SMALLINT" : type == 8 ? "INTEGER" : "BIGINT";
-    case 12: return "DATE";
-    case 13: return "TIME";
-    case 35: return "TIMESTAMP";
-    case 14: return withCharset("CHAR(" + std::to_string(chars) + ")");
-    case 37: return withCharset("VARCHAR(" + std::to_string(chars) + ")");
-    }
-    return "type " + std::to_string(type);
-}
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-// "DEFAULT 'N'" -> "'N'"
-std::string defaultValue(const std::string& source) {
-    std::string s = trim(source);
-    std::string head = s.substr(0, 7);
-    for (char& ch : head) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return head == "DEFAULT" ? trim(s.substr(7)) : s;
-}
 
 // "(1, 'RECAPE', NULL)" per row, for failure messages.
 std::string show(const std::vector<fb::Row>& rows) {
@@ -518,12 +475,6 @@ std::string show(const std::vector<fb::Row>& rows) {
     return out;
 }
 
-struct ActualColumn {
-    std::string column, type;
-    bool notNull = false;
-    Value def;
-};
-
 class BaselineHostSeedView : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { db_ = new fb::Attachment(testdb::openFreshBaseline("host_seed_view")); }
@@ -532,32 +483,6 @@ protected:
         db_ = nullptr;
     }
     static fb::Attachment& db() { return *db_; }
-
-    // Every column of the named relations, by relation, in position order.
-    static std::map<std::string, std::vector<ActualColumn>> readColumns(const std::string& inList) {
-        const fb::Result res = db().query(
-            "SELECT F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE,"
-            "       F.RDB$CHARACTER_LENGTH, TRIM(CS.RDB$CHARACTER_SET_NAME),"
-            "       TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE),"
-            "       RF.RDB$NULL_FLAG, CAST(RF.RDB$DEFAULT_SOURCE AS VARCHAR(500))"
-            "  FROM RDB$RELATION_FIELDS RF"
-            "  JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-            "  LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
-            " WHERE RF.RDB$RELATION_NAME IN (" + inList + ")"
-            " ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
-        std::map<std::string, std::vector<ActualColumn>> out;
-        for (const auto& r : res.rows) {
-            ActualColumn c;
-            c.column = text(r[7]);
-            const std::string source = text(r[8]);
-            // A column declared with a plain type gets a system-named field of its own.
-            c.type = source.rfind("RDB$", 0) == 0 ? typeOf(r) : source;
-            c.notNull = num(r[9]) == 1;
-            if (r[10]) c.def = defaultValue(*r[10]);
-            out[text(r[6])].push_back(c);
-        }
-        return out;
-    }
 
 private:
     static fb::Attachment* db_;
@@ -572,7 +497,8 @@ TEST_F(BaselineHostSeedView, HostTablesColumnByColumn) {
     for (const char* t : kHostTables) inList += std::string(inList.empty() ? "'" : ", '") + t + "'";
     ASSERT_EQ(expected.size(), std::size(kHostTables));
 
-    const auto actual = readColumns(inList);
+    const auto actual = catalog::columnsByTable(db(), "RF.RDB$RELATION_NAME IN (" + inList + ")",
+                                                catalog::Spelling::Declared);
     for (const auto& [table, want] : expected) {
         SCOPED_TRACE(table);
         const auto it = actual.find(table);
@@ -580,25 +506,7 @@ TEST_F(BaselineHostSeedView, HostTablesColumnByColumn) {
             ADD_FAILURE() << "table missing";
             continue;
         }
-        const auto& got = it->second;
-        EXPECT_EQ(got.size(), want.size()) << "column count";
-        for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
-            if (i >= got.size()) {
-                ADD_FAILURE() << "missing column " << want[i]->column << " at position " << i;
-                continue;
-            }
-            if (i >= want.size()) {
-                ADD_FAILURE() << "extra column " << got[i].column << " at position " << i;
-                continue;
-            }
-            const ExpectedColumn& w = *want[i];
-            const ActualColumn& g = got[i];
-            SCOPED_TRACE(w.column);
-            EXPECT_EQ(g.column, w.column) << "column at position " << i;
-            EXPECT_EQ(g.type, w.type);
-            EXPECT_EQ(g.notNull, w.notNull) << "NOT NULL";
-            EXPECT_EQ(g.def, w.def ? Value(w.def) : std::nullopt) << "own default";
-        }
+        catalog::expectColumns(want, it->second);
     }
 }
 

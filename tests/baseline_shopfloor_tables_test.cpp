@@ -5,7 +5,6 @@
 // rely on exactly this layout before the first step runs.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -13,17 +12,12 @@
 #include <vector>
 
 #include "app/firebird.h"
+#include "tests/support/catalog.h"
 #include "tests/support/testdb.h"
 
 namespace {
 
-struct ExpectedColumn {
-    const char* table;
-    const char* column;
-    const char* type;  // domain name; for a plain-type column the type itself
-    bool notNull;      // NOT NULL declared on the column (not inherited from the domain)
-    const char* def;   // the column's own default, nullptr when it has none
-};
+using catalog::ExpectedColumn;
 
 // In column order within each table.
 const ExpectedColumn kColumns[] = {
@@ -552,59 +546,6 @@ const ExpectedColumn kColumns[] = {
     {"OP_VULCA",         "ENCERRADO",             "SIM_NAO_NPADRAO",                  false, nullptr},
 };
 
-struct ActualColumn {
-    std::string column;
-    std::string type;
-    bool notNull = false;
-    std::optional<std::string> def;
-};
-
-std::string text(const fb::Row& row, int i) { return row.at(i).value_or(""); }
-
-long num(const fb::Row& row, int i) {
-    const auto& v = row.at(i);
-    return v ? std::stol(*v) : 0;
-}
-
-// The declared type of a column's field, written as in a table statement.
-std::string typeOf(const fb::Row& r) {
-    const long type = num(r, 0), sub = num(r, 1), prec = num(r, 2), scale = num(r, 3), chars = num(r, 4);
-    const std::string charset = text(r, 5);
-    auto withCharset = [&](std::string t) {
-        return charset.empty() || charset == "ISO8859_1" ? t : t + " CHARACTER SET " + charset;
-    };
-    switch (type) {
-    case 7: case 8: case 16:
-        if (sub == 1 || sub == 2)
-            return std::string(sub == 1 ? "NUMERIC(" : "DECIMAL(") + std::to_string(prec) + "," +
-                   std::to_string(-scale) + ")";
-        return type == 7 ? "SMALLINT" : type == 8 ? "INTEGER" : "BIGINT";
-    case 10: return "FLOAT";
-    case 27: return "DOUBLE PRECISION";
-    case 12: return "DATE";
-    case 13: return "TIME";
-    case 35: return "TIMESTAMP";
-    case 14: return withCharset("CHAR(" + std::to_string(chars) + ")");
-    case 37: return withCharset("VARCHAR(" + std::to_string(chars) + ")");
-    case 261: return withCharset("BLOB SUB_TYPE " + std::to_string(sub));
-    }
-    return "type " + std::to_string(type);
-}
-
-// "DEFAULT 'N'" -> "'N'"
-std::string defaultValue(std::string src) {
-    auto trim = [](std::string s) {
-        const auto b = s.find_first_not_of(" \t\r\n");
-        const auto e = s.find_last_not_of(" \t\r\n");
-        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-    };
-    src = trim(src);
-    std::string head = src.substr(0, 7);
-    for (char& ch : head) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (head == "DEFAULT") src = trim(src.substr(7));
-    return src;
-}
-
 class BaselineShopfloorTables : public ::testing::Test {
 protected:
     // One copy serves the whole suite; each test touches rows of its own.
@@ -623,31 +564,11 @@ protected:
     static fb::Attachment& db() { return *db_; }
 
     // Every column of every user table whose name begins with OP_, by table, in position order.
-    static std::map<std::string, std::vector<ActualColumn>> readOpTables() {
-        const fb::Result res = db().query(
-            "SELECT F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE,"
-            "       F.RDB$CHARACTER_LENGTH, TRIM(CS.RDB$CHARACTER_SET_NAME),"
-            "       TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE),"
-            "       RF.RDB$NULL_FLAG, CAST(RF.RDB$DEFAULT_SOURCE AS VARCHAR(500))"
-            "  FROM RDB$RELATION_FIELDS RF"
-            "  JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
-            "  JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-            "  LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
-            " WHERE R.RDB$RELATION_NAME STARTING WITH 'OP_'"
-            "   AND R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"
-            " ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
-        std::map<std::string, std::vector<ActualColumn>> tables;
-        for (const auto& r : res.rows) {
-            ActualColumn c;
-            c.column = text(r, 7);
-            const std::string source = text(r, 8);
-            // Columns declared with a plain type get a system-named field of their own.
-            c.type = source.rfind("RDB$", 0) == 0 ? typeOf(r) : source;
-            c.notNull = num(r, 9) == 1;
-            if (r.at(10)) c.def = defaultValue(*r.at(10));
-            tables[text(r, 6)].push_back(c);
-        }
-        return tables;
+    static std::map<std::string, std::vector<catalog::Column>> readOpTables() {
+        return catalog::columnsByTable(db(),
+                                       "R.RDB$RELATION_NAME STARTING WITH 'OP_'"
+                                       "   AND R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0",
+                                       catalog::Spelling::Declared);
     }
 
 private:
@@ -673,25 +594,7 @@ TEST_F(BaselineShopfloorTables, EveryColumnAsDeclaredAndNoOther) {
         SCOPED_TRACE(table);
         const auto it = actual.find(table);
         if (it == actual.end()) continue;  // reported above
-        const auto& got = it->second;
-        EXPECT_EQ(got.size(), want.size()) << "column count";
-        for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
-            if (i >= got.size()) {
-                ADD_FAILURE() << "missing column " << want[i]->column << " at position " << i;
-                continue;
-            }
-            if (i >= want.size()) {
-                ADD_FAILURE() << "extra column " << got[i].column << " at position " << i;
-                continue;
-            }
-            const ExpectedColumn& w = *want[i];
-            const ActualColumn& g = got[i];
-            SCOPED_TRACE(w.column);
-            EXPECT_EQ(g.column, w.column) << "column at position " << i;
-            EXPECT_EQ(g.type, w.type);
-            EXPECT_EQ(g.notNull, w.notNull) << "NOT NULL";
-            EXPECT_EQ(g.def, w.def ? std::optional<std::string>(w.def) : std::nullopt) << "own default";
-        }
+        catalog::expectColumns(want, it->second);
     }
 }
 

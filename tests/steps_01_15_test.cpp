@@ -16,29 +16,27 @@
 #include "engine/probes.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
+#include "tests/support/steps_check.h"
 
 namespace {
 
 using steps::Action;
 using steps::DriverAction;
-using steps::Statement;
+using passos_check::aparado;
+using passos_check::alertLines;
+using passos_check::cadastrosDoPneu;
+using passos_check::gerador;
+using passos_check::inserePneu;
+using passos_check::statements;
+using passos_check::texto;
 
 // --- reading the catalogue of the database -------------------------------------------------
-
-std::string aparado(const std::optional<std::string>& v) {
-    if (!v) return "<null>";
-    std::string s = *v;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 std::optional<std::string> valor(fb::Attachment& db, const std::string& sql) {
     const fb::Result r = db.query(sql);
     if (r.rows.empty()) return std::nullopt;
     return r.rows[0].at(0);
 }
-
-std::string texto(fb::Attachment& db, const std::string& sql) { return aparado(valor(db, sql)); }
 
 int conta(fb::Attachment& db, const std::string& sql) { return std::stoi(texto(db, sql)); }
 
@@ -100,10 +98,6 @@ std::string gatilho(fb::Attachment& db, const std::string& nome) {
     return v ? aparado(v) : "";
 }
 
-bool gerador(fb::Attachment& db, const std::string& nome) {
-    return valor(db, "select 1 from rdb$generators where rdb$generator_name = '" + nome + "'").has_value();
-}
-
 std::string mensagemExcecao(fb::Attachment& db, const std::string& nome) {
     return texto(db, "select rdb$message from rdb$exceptions where rdb$exception_name = '" + nome + "'");
 }
@@ -117,45 +111,20 @@ void item(fb::Attachment& db, const std::string& cod, bool comTabCust = false) {
                ") values ('" + cod + "', 'ITEM " + cod + "', 'TESTE'" + (comTabCust ? ", null" : "") + ")");
 }
 
-// The catalogue rows a tyre refers to.
-void cadastrosDoPneu(fb::Attachment& db) {
-    db.execute("insert into op_tpborra (cod_borra, desc_borra) values (1, 'BORRACHA')");
-    db.execute("insert into op_desenho (cod_desenho, cod_tpborra, desc_desenho) values (1, 1, 'DESENHO')");
-    db.execute("insert into op_fornecedmp (cod_fornecedmp, descricao) values (1, 'FORNECEDOR')");
-    db.execute("insert into op_fabricante (cod_fabric, nome_fabric) values (1, 'FABRICANTE')");
-    db.execute("insert into op_tppneu (cod_tp, desc_tp) values (1, 'TIPO')");
-    db.execute("insert into op_medida (cod_medida, desc_medida, pesosaida, cod_tppneu) values (1, 'MEDIDA', 1, 1)");
-    db.execute("insert into op_modelo (cod_modelo, cod_fabricante, desc_modelo) values (1, 1, 'MODELO')");
-}
-
-void pneu(fb::Attachment& db, int cod, int entrada) {
-    db.execute("insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
-               "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso) values (" +
-               std::to_string(cod) + ", " + std::to_string(entrada) + ", 1, '" + std::to_string(cod) +
-               "', 1, 1, 1, 1, 1, 1, 1, 1)");
-}
-
 // --- the outcome of one step's statements ------------------------------------------------
-
-std::vector<const Statement*> comandos(int n) {
-    std::vector<const Statement*> out;
-    for (const auto& it : steps::catalogo().at(n - 1).items)
-        if (const auto* s = std::get_if<Statement>(&it)) out.push_back(s);
-    return out;
-}
 
 // Applies step n once more and checks, statement by statement, the outcome
 // given as one letter each: R ran (echoed), S skipped (nothing), A alert.
 // `chaves` holds, in order, a text each alert's server message must contain.
 void aplicaEConfere(testdb::Harness& h, int n, const std::string& esperado, const std::vector<std::string>& chaves) {
     const size_t e0 = h.ui.echoes.size();
-    const size_t a0 = h.conv.excecoes ? h.conv.excecoes->size() : 0;
+    const size_t a0 = alertLines(h);
     h.conv.aplicaPassos(n, n);
     const std::vector<std::string> ecos(h.ui.echoes.begin() + e0, h.ui.echoes.end());
     std::vector<std::string> alertas;
     if (h.conv.excecoes) alertas.assign(h.conv.excecoes->begin() + a0, h.conv.excecoes->end());
 
-    const auto cs = comandos(n);
+    const auto cs = statements(n);
     ASSERT_EQ(cs.size(), esperado.size()) << "statements of step " << n;
     size_t e = 0, a = 0, k = 0;
     for (size_t i = 0; i < cs.size(); ++i) {
@@ -163,7 +132,7 @@ void aplicaEConfere(testdb::Harness& h, int n, const std::string& esperado, cons
         switch (esperado[i]) {
             case 'R':
                 ASSERT_LT(e, ecos.size()) << "expected to run";
-                EXPECT_EQ(ecos[e], engine::comoLinhas(cs[i]->sql));
+                EXPECT_EQ(ecos[e], engine::comoLinhas(cs[i].sql));
                 ++e;
                 break;
             case 'A':
@@ -217,8 +186,8 @@ void antes2(fb::Attachment& db) {
     db.execute("insert into op_entpneu (cod_entrada, numcoleta, cod_cli, cod_vendedor, cod_repre, vrunitcarca, "
                "qtdpneu, dtemissao, dtentrada, nfremessa, cod_usuario, data, nome_usuario, cod_nucleo) "
                "values (1, 1, 1, 1, 1, 0, 1, '2024-01-02', '2024-01-02', 'N', 1, '2024-01-02', 'TESTE', 5)");
-    pneu(db, 1, 1);   // its intake row names unit 5
-    pneu(db, 2, 99);  // no intake row
+    inserePneu(db, 1, 1);   // its intake row names unit 5
+    inserePneu(db, 2, 99);  // no intake row
 }
 
 void passo2(fb::Attachment& db) {
@@ -608,7 +577,7 @@ TEST(Passos01a15Catalogo, StatementCountsAndProgressTicks) {
         SCOPED_TRACE("step " + std::to_string(n));
         const auto& itens = steps::catalogo().at(n - 1).items;
         EXPECT_EQ(steps::catalogo().at(n - 1).number, n);
-        EXPECT_EQ(comandos(n).size(), qtd[n - 1]);
+        EXPECT_EQ(statements(n).size(), qtd[n - 1]);
         std::vector<size_t> ticks;
         for (size_t i = 0; i < itens.size(); ++i) {
             const auto* a = std::get_if<DriverAction>(&itens[i]);
@@ -628,7 +597,7 @@ TEST(Passos01a15Catalogo, StatementCountsAndProgressTicks) {
 }
 
 TEST(Passos01a15Catalogo, Step15StatementsAreAssembledLineByLine) {
-    const auto cs = comandos(15);
+    const auto cs = statements(15);
     ASSERT_EQ(cs.size(), 9u);
     const char* primeiras[9][2] = {
         {"CREATE OR ALTER trigger op_cobertura_ai0 for op_cobertura", "active after insert position 0"},
@@ -643,8 +612,8 @@ TEST(Passos01a15Catalogo, Step15StatementsAreAssembledLineByLine) {
     };
     for (size_t i = 0; i < cs.size(); ++i) {
         SCOPED_TRACE("statement " + std::to_string(i + 1));
-        const std::string& s = cs[i]->sql;
-        EXPECT_EQ(cs[i]->guard, steps::Guard::None);
+        const std::string& s = cs[i].sql;
+        EXPECT_EQ(cs[i].guard, steps::Guard::None);
         ASSERT_GE(s.size(), 2u);
         EXPECT_EQ(s.substr(s.size() - 2), "\r\n");  // every line ends with CR LF
         const std::string l1 = std::string(primeiras[i][0]) + "\r\n" + primeiras[i][1] + "\r\n";

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,27 +14,19 @@
 #include "app/firebird.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
+#include "tests/support/steps_check.h"
 
 namespace {
 
-std::string apara(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string valor(fb::Attachment& db, const std::string& sql) {
-    const fb::Result r = db.query(sql);
-    if (r.rows.empty()) return "<none>";
-    return r.rows[0][0] ? apara(*r.rows[0][0]) : "<null>";
-}
+using passos_check::apara;
+using passos_check::contem;
+using passos_check::valorAparado;
 
 std::vector<std::string> coluna(fb::Attachment& db, const std::string& sql) {
     std::vector<std::string> v;
     for (const auto& row : db.query(sql).rows) v.push_back(row[0] ? apara(*row[0]) : "<null>");
     return v;
 }
-
-bool contem(const std::string& s, const std::string& parte) { return s.find(parte) != std::string::npos; }
 
 using Linha = std::tuple<int, int, int>;  // CODFLUXO, CODOPERR, CODOPERVERIF
 
@@ -117,14 +108,15 @@ TEST_P(FluxoEscolhido, StoredRowsAlertsAndRepeat) {
     const size_t ecosAntes = h.ui.echoes.size();
     h.conv.aplicaPassos(18, 18);
     EXPECT_EQ(h.ui.fluxoPerguntas, 1);
-    EXPECT_EQ(valor(h.db(), "select count(*) from op_operveroper"), std::to_string(c.guardadas));
+    EXPECT_EQ(valorAparado(h.db(), "select count(*) from op_operveroper"), std::to_string(c.guardadas));
     std::map<int, int> porFluxo;
     for (const auto& f : coluna(h.db(), "select codfluxo from op_operveroper")) ++porFluxo[std::stoi(f)];
     EXPECT_EQ(porFluxo, c.porFluxo);
     auto existe = [&](const Linha& l) {
-        return valor(h.db(), "select count(*) from op_operveroper where codfluxo = " +
-                                 std::to_string(std::get<0>(l)) + " and codoperr = " + std::to_string(std::get<1>(l)) +
-                                 " and codoperverif = " + std::to_string(std::get<2>(l))) == "1";
+        return valorAparado(h.db(), "select count(*) from op_operveroper where codfluxo = " +
+                                        std::to_string(std::get<0>(l)) + " and codoperr = " +
+                                        std::to_string(std::get<1>(l)) + " and codoperverif = " +
+                                        std::to_string(std::get<2>(l))) == "1";
     };
     for (const auto& l : c.presentes) EXPECT_TRUE(existe(l)) << std::get<0>(l) << "," << std::get<1>(l);
     for (const auto& l : c.ausentes) EXPECT_FALSE(existe(l)) << std::get<0>(l) << "," << std::get<1>(l);
@@ -157,7 +149,7 @@ TEST_P(FluxoEscolhido, StoredRowsAlertsAndRepeat) {
         if (contem(novas[k + 1], "PK_OP_OPERVEROPER")) ++duplicadas;
     }
     EXPECT_EQ(duplicadas, c.guardadas);
-    EXPECT_EQ(valor(h.db(), "select count(*) from op_operveroper"), std::to_string(c.guardadas));
+    EXPECT_EQ(valorAparado(h.db(), "select count(*) from op_operveroper"), std::to_string(c.guardadas));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +228,7 @@ TEST(Passos16a27, ColumnChangesKeepTheirRows) {
 
     h.conv.aplicaPassos(17, 19);
     EXPECT_NO_THROW(db.execute(raspaSemPremolde));
-    EXPECT_EQ(valor(db, "select cod_premold from op_raspa where cod_raspa = 1"), "<null>");
+    EXPECT_EQ(valorAparado(db, "select cod_premold from op_raspa where cod_raspa = 1"), "<null>");
     h.conv.aplicaPassos(19, 19);  // again: the column stays nullable
     EXPECT_NO_THROW(db.execute(
         "INSERT INTO OP_RASPA (COD_RASPA, COD_PNEU, REPROCESSO, MAQRASPA, PERIMETRO, RAIO, COD_USUARIO, DATA, "
@@ -306,27 +298,25 @@ TEST_P(Passo19ComCoberturas, CodRaspaFilledFromTheScrapingRecord) {
 
     h.conv.aplicaPassos(19, 19);
 
-    EXPECT_EQ(valor(db, "select cod_raspa from op_cobertura where cod_cob = 1"), "71");
-    std::string todas;
-    if (h.conv.excecoes)
-        for (const auto& l : *h.conv.excecoes) todas += l + "\n";
+    EXPECT_EQ(valorAparado(db, "select cod_raspa from op_cobertura where cod_cob = 1"), "71");
+    const std::string todas = passos_check::alertas(h);
     const std::string notNull =
         "select coalesce(rdb$null_flag, 0) from rdb$relation_fields "
         "where rdb$relation_name = 'OP_COBERTURA' and rdb$field_name = 'COD_RASPA'";
     if (c.todasComRaspa) {
         EXPECT_FALSE(h.conv.excecoes.has_value()) << todas;
-        EXPECT_EQ(valor(db, notNull), "1");
+        EXPECT_EQ(valorAparado(db, notNull), "1");
     } else {
-        EXPECT_EQ(valor(db, "select count(*) from op_cobertura where cod_raspa is null"), "2");
+        EXPECT_EQ(valorAparado(db, "select count(*) from op_cobertura where cod_raspa is null"), "2");
         ASSERT_TRUE(h.conv.excecoes.has_value());
         ASSERT_EQ(h.conv.excecoes->size(), 3u) << todas;  // only the last part, which requires the column
         EXPECT_EQ((*h.conv.excecoes)[0], "Ver. Atualizada: 19");
         EXPECT_TRUE(contem((*h.conv.excecoes)[1], "NULLs present")) << todas;
-        EXPECT_EQ(valor(db, notNull), "0");
+        EXPECT_EQ(valorAparado(db, notNull), "0");
     }
     // the coverages keep their link to the scraping records either way
-    EXPECT_EQ(valor(db, "select count(*) from rdb$relation_constraints "
-                        "where rdb$constraint_name = 'FK_OP_COBERTURA_OP_RASPA'"), "1");
+    EXPECT_EQ(valorAparado(db, "select count(*) from rdb$relation_constraints "
+                               "where rdb$constraint_name = 'FK_OP_COBERTURA_OP_RASPA'"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Coberturas, Passo19ComCoberturas,

@@ -9,15 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/firebird.h"
 #include "engine/conversao.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
+#include "tests/support/steps_check.h"
 
 namespace fs = std::filesystem;
 
@@ -26,40 +25,32 @@ namespace {
 const std::string kAviso = "Favor cadastrar a quantidade máxima de pneus para cada autoclave!";
 const std::string kMarcador = "DESLIGA_TORV.QX";
 
-std::string apara(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string texto(const std::optional<std::string>& v) { return v ? apara(*v) : "<null>"; }
-
-// Names go into the probes below as literals; all of them are plain upper-case words.
-std::string lit(const std::string& s) { return "'" + s + "'"; }
-
-// First column of the first row, blanks trimmed; "<none>" without a row.
-std::string valor(fb::Attachment& db, const std::string& sql) {
-    const fb::Result r = db.query(sql);
-    if (r.rows.empty()) return "<none>";
-    return texto(r.rows[0][0]);
-}
+using passos_check::alertLines;
+using passos_check::apara;
+using passos_check::aparado;
+using passos_check::contem;
+using passos_check::q;  // names go into the probes below as literals; all are plain upper-case words
+using passos_check::statements;
+using passos_check::valorAparado;
 
 std::string lista(fb::Attachment& db, const std::string& sql) {
     std::string s;
-    for (const auto& row : db.query(sql).rows) s += (s.empty() ? "" : ",") + texto(row[0]);
+    for (const auto& row : db.query(sql).rows) s += (s.empty() ? "" : ",") + aparado(row[0]);
     return s;
 }
 
 std::string dominioDe(fb::Attachment& db, const std::string& tab, const std::string& col) {
-    return valor(db, "select rdb$field_source from rdb$relation_fields where rdb$relation_name = " + lit(tab) +
-                         " and rdb$field_name = " + lit(col));
+    return valorAparado(db, "select rdb$field_source from rdb$relation_fields where rdb$relation_name = " + q(tab) +
+                                " and rdb$field_name = " + q(col));
 }
 
 // "null" or "not null", the column's own flag and its domain's together.
 std::string nulidade(fb::Attachment& db, const std::string& tab, const std::string& col) {
-    return valor(db,
-                 "select iif(coalesce(rf.rdb$null_flag, 0) = 1 or coalesce(f.rdb$null_flag, 0) = 1, 'not null', "
-                 "'null') from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-                 "where rf.rdb$relation_name = " + lit(tab) + " and rf.rdb$field_name = " + lit(col));
+    return valorAparado(
+        db,
+        "select iif(coalesce(rf.rdb$null_flag, 0) = 1 or coalesce(f.rdb$null_flag, 0) = 1, 'not null', "
+        "'null') from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+        "where rf.rdb$relation_name = " + q(tab) + " and rf.rdb$field_name = " + q(col));
 }
 
 // A domain's data type as a definition would write it, with its check and default.
@@ -67,7 +58,7 @@ std::string tipoDominio(fb::Attachment& db, const std::string& dom) {
     const fb::Result r = db.query(
         "select rdb$field_type, coalesce(rdb$field_sub_type, 0), coalesce(rdb$field_precision, 0), "
         "coalesce(rdb$field_scale, 0), coalesce(rdb$character_length, 0), coalesce(rdb$character_set_id, -1), "
-        "rdb$validation_source, rdb$default_source from rdb$fields where rdb$field_name = " + lit(dom));
+        "rdb$validation_source, rdb$default_source from rdb$fields where rdb$field_name = " + q(dom));
     if (r.rows.empty()) return "<none>";
     const auto& w = r.rows[0];
     const int tipo = std::stoi(*w[0]), sub = std::stoi(*w[1]), prec = std::stoi(*w[2]), esc = std::stoi(*w[3]);
@@ -89,33 +80,31 @@ std::string restricao(fb::Attachment& db, const std::string& nome) {
         "ref.rdb$update_rule, ref.rdb$delete_rule from rdb$relation_constraints rc "
         "left join rdb$ref_constraints ref on ref.rdb$constraint_name = rc.rdb$constraint_name "
         "left join rdb$relation_constraints uq on uq.rdb$constraint_name = ref.rdb$const_name_uq "
-        "where rc.rdb$constraint_name = " + lit(nome));
+        "where rc.rdb$constraint_name = " + q(nome));
     if (r.rows.empty()) return "<none>";
     const auto& w = r.rows[0];
-    const std::string indice = texto(w[2]);
-    std::string s = texto(w[0]) + " " + texto(w[1]) + "(" +
-                    lista(db, "select rdb$field_name from rdb$index_segments where rdb$index_name = " + lit(indice) +
+    const std::string indice = aparado(w[2]);
+    std::string s = aparado(w[0]) + " " + aparado(w[1]) + "(" +
+                    lista(db, "select rdb$field_name from rdb$index_segments where rdb$index_name = " + q(indice) +
                                   " order by rdb$field_position") +
                     ")";
-    if (w[3]) s += " -> " + texto(w[3]);
+    if (w[3]) s += " -> " + aparado(w[3]);
     s += " index " + indice;
-    if (w[4]) s += " update " + texto(w[4]) + " delete " + texto(w[5]);
+    if (w[4]) s += " update " + aparado(w[4]) + " delete " + aparado(w[5]);
     return s;
 }
 
 // A trigger in one line: table, type, position, state.
 std::string gatilho(fb::Attachment& db, const std::string& nome) {
-    return valor(db,
-                 "select trim(rdb$relation_name) || ' type ' || rdb$trigger_type || ' position ' || "
-                 "rdb$trigger_sequence || iif(rdb$trigger_inactive = 1, ' inactive', ' active') "
-                 "from rdb$triggers where rdb$trigger_name = " + lit(nome));
+    return valorAparado(db,
+                        "select trim(rdb$relation_name) || ' type ' || rdb$trigger_type || ' position ' || "
+                        "rdb$trigger_sequence || iif(rdb$trigger_inactive = 1, ' inactive', ' active') "
+                        "from rdb$triggers where rdb$trigger_name = " + q(nome));
 }
 
 std::string fonteGatilho(fb::Attachment& db, const std::string& nome) {
-    return valor(db, "select rdb$trigger_source from rdb$triggers where rdb$trigger_name = " + lit(nome));
+    return valorAparado(db, "select rdb$trigger_source from rdb$triggers where rdb$trigger_name = " + q(nome));
 }
-
-bool contem(const std::string& s, const std::string& parte) { return s.find(parte) != std::string::npos; }
 
 // A statement as echoed: its lines (split at CR, LF or CR LF), each followed by CR LF.
 std::string eco(const std::string& sql) {
@@ -137,15 +126,8 @@ std::string eco(const std::string& sql) {
 // Firebird 3 and later keep the system tables read-only: the direct writes
 // of steps 16, 19 and 25 are then replaced by their DDL.
 bool sistemaSomenteLeitura(fb::Attachment& db) {
-    const std::string v = valor(db, "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database");
+    const std::string v = valorAparado(db, "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database");
     return std::stoi(v.substr(0, v.find('.'))) >= 3;
-}
-
-std::vector<steps::Statement> comandos(int n) {
-    std::vector<steps::Statement> v;
-    for (const auto& item : steps::catalogo()[n - 1].items)
-        if (const auto* s = std::get_if<steps::Statement>(&item)) v.push_back(*s);
-    return v;
 }
 
 std::vector<std::string> ecosEsperados(const steps::Statement& s, bool somenteLeitura) {
@@ -185,7 +167,7 @@ Fato chave(const std::string& nome, const std::string& antes, const std::string&
 }
 
 Fato consulta(const std::string& oQue, const std::string& sql, const std::string& antes, const std::string& depois) {
-    return {oQue, [=](fb::Attachment& db) { return valor(db, sql); }, antes, depois};
+    return {oQue, [=](fb::Attachment& db) { return valorAparado(db, sql); }, antes, depois};
 }
 
 std::vector<CasoPasso> casos() {
@@ -343,7 +325,7 @@ struct Marca {
 };
 
 Marca marca(testdb::Harness& h) {
-    return {h.ui.echoes.size(), h.conv.excecoes ? h.conv.excecoes->size() : 0, h.ui.statuses.size(),
+    return {h.ui.echoes.size(), alertLines(h), h.ui.statuses.size(),
             h.conv.mensagens.size(), h.ui.fluxoPerguntas};
 }
 
@@ -351,7 +333,7 @@ Marca marca(testdb::Harness& h) {
 // column `again` (false: Fresh) of the case, and the driver's own actions.
 void aplicaEConfere(testdb::Harness& h, const CasoPasso& c, bool again, bool somenteLeitura) {
     SCOPED_TRACE(again ? "Again" : "Fresh");
-    const auto cmds = comandos(c.n);
+    const auto cmds = statements(c.n);
     ASSERT_EQ(cmds.size(), c.resultados.size()) << "statements in step " << c.n;
 
     const Marca m = marca(h);
@@ -450,7 +432,7 @@ TEST(Passos16a27, GuardsOfTheStatements) {
     };
     for (const auto& e : esperados) {
         SCOPED_TRACE("step " + std::to_string(e.n) + " statement " + std::to_string(e.i + 1));
-        const auto cmds = comandos(e.n);
+        const auto cmds = statements(e.n);
         ASSERT_LT(e.i, cmds.size());
         const auto& s = cmds[e.i];
         EXPECT_EQ(s.guard, e.g);
@@ -461,7 +443,7 @@ TEST(Passos16a27, GuardsOfTheStatements) {
     }
     // Only the three direct system-table writes carry a replacement.
     for (int n = 16; n <= 27; ++n)
-        for (const auto& s : comandos(n)) {
+        for (const auto& s : statements(n)) {
             const bool sistema = contem(s.sql, "RDB$RELATION_FIELDS");
             EXPECT_EQ(!steps::comandosSe(s, steps::Recusa::EscritaSistema).empty(), sistema) << "step " << n << ": " << s.sql;
             if (sistema) {
@@ -550,7 +532,7 @@ TEST(Passos16a27, RunFromVersion24) {
     ui.aoMostrar = [&](const std::string&, const std::string& texto) {
         if (texto != kAviso) return;
         fb::Attachment a = h.attach();
-        versaoAoMostrar.push_back(valor(a, "select ver_cv from op_param"));
+        versaoAoMostrar.push_back(valorAparado(a, "select ver_cv from op_param"));
     };
     engine::Conversao conv(ui, h.dm);
     conv.btnExecClick();
@@ -583,13 +565,13 @@ TEST(Passos16a27, RunFromVersion24) {
         return std::find(ui.echoes.begin(), ui.echoes.end(), e) != ui.echoes.end();
     };
     for (int n = 16; n <= 24; ++n)
-        for (const auto& s : comandos(n))
+        for (const auto& s : statements(n))
             EXPECT_FALSE(ecoou(eco(s.sql))) << "step " << n << ": " << s.sql;
     for (int n : {25, 26}) {
-        const auto cmds = comandos(n);
+        const auto cmds = statements(n);
         EXPECT_TRUE(ecoou(ecosEsperados(cmds.back(), somenteLeitura).back())) << "step " << n;
     }
-    EXPECT_TRUE(ecoou(eco(comandos(27)[6].sql)));
+    EXPECT_TRUE(ecoou(eco(statements(27)[6].sql)));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/steps_28_45_check.h"
+#include "tests/support/steps_check.h"
 
 using namespace passos_check;
 
@@ -22,8 +22,6 @@ int mensagens31(const testdb::Harness& h) {
         if (m.texto == kMsg31 && m.tipo == 1) ++n;
     return n;
 }
-
-std::vector<R> vezes(int n, R r) { return std::vector<R>(n, r); }
 
 TEST(Passos28a38, FreshAndAgainOutcomesAndCatalogue) {
     testdb::Harness h("steps_28_38_walk");

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/steps_28_45_check.h"
+#include "tests/support/steps_check.h"
 
 using namespace passos_check;
 
 namespace {
-
-std::vector<R> vezes(int n, R r) { return std::vector<R>(n, r); }
 
 struct Chave {
     const char* nome;

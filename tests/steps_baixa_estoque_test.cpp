@@ -12,16 +12,13 @@
 
 #include "app/firebird.h"
 #include "tests/support/harness.h"
+#include "tests/support/steps_check.h"
 
 namespace {
 
-std::string texto(fb::Attachment& db, const std::string& sql) {
-    const fb::Result r = db.query(sql);
-    if (r.rows.empty() || !r.rows[0].at(0)) return "<null>";
-    std::string s = *r.rows[0][0];
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using passos_check::cadastrosDoPneu;
+using passos_check::inserePneu;
+using passos_check::texto;
 
 // One movement as "item qtd cost tyre operation record": quantities and costs
 // with two decimals.
@@ -77,13 +74,7 @@ struct Fabrica {
             db.execute(std::string("insert into item (coditem, descricao, usuario, tab_cust, prodag_itm) values ('") +
                        i.cod + "', '" + i.cod + "', 'TESTE', " + i.tab + ", " + i.prodag + ")");
         db.execute("insert into siestuni (codigo_uni, nome_uni, usuario) values ('UN', 'UNIDADE', 'TESTE')");
-        db.execute("insert into op_tpborra (cod_borra, desc_borra) values (1, 'BORRACHA')");
-        db.execute("insert into op_desenho (cod_desenho, cod_tpborra, desc_desenho) values (1, 1, 'DESENHO')");
-        db.execute("insert into op_fornecedmp (cod_fornecedmp, descricao) values (1, 'FORNECEDOR')");
-        db.execute("insert into op_fabricante (cod_fabric, nome_fabric) values (1, 'FABRICANTE')");
-        db.execute("insert into op_tppneu (cod_tp, desc_tp) values (1, 'TIPO')");
-        db.execute("insert into op_medida (cod_medida, desc_medida, pesosaida, cod_tppneu) values (1, 'MEDIDA', 1, 1)");
-        db.execute("insert into op_modelo (cod_modelo, cod_fabricante, desc_modelo) values (1, 1, 'MODELO')");
+        cadastrosDoPneu(db);
         db.execute("insert into op_maqraspa (cod_maq, desc_maq) values (1, 'RASPADEIRA')");
         struct Premold { const char *cod, *item, *peso; };
         for (const Premold p : {Premold{"1", "PRE1", "0.5"}, Premold{"2", "PRE2", "0.25"}})
@@ -97,10 +88,7 @@ struct Fabrica {
                    "values (2, 'LIGACAO 2', 'LIG2', 5, 0.5)");
         // Operation 265 has no seed row; the bonding records and their movements need one.
         db.execute("insert into op_cadoperacao (cod_operacao, descricao) values (265, 'Aplicacao Ligacao')");
-        for (int p = 1; p <= 5; ++p)
-            db.execute("insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, "
-                       "cod_fabricante, cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso) "
-                       "values (" + std::to_string(p) + ", 1, 1, '" + std::to_string(p) + "', 1, 1, 1, 1, 1, 1, 1, 1)");
+        for (int p = 1; p <= 5; ++p) inserePneu(db, p, 1);
         raspa(1, 1, 1);
         raspa(2, 1, 1);
         raspa(4, 1, 1);

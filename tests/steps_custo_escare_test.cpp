@@ -3,22 +3,17 @@
 // the skiving trigger that writes the empty patch records.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/firebird.h"
 #include "tests/support/harness.h"
+#include "tests/support/steps_check.h"
 
 namespace {
 
-std::string texto(fb::Attachment& db, const std::string& sql) {
-    const fb::Result r = db.query(sql);
-    if (r.rows.empty() || !r.rows[0].at(0)) return "<null>";
-    std::string s = *r.rows[0][0];
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using passos_check::cadastrosDoPneu;
+using passos_check::texto;
 
 std::string q(const char* data) { return data ? std::string("'") + data + "'" : "null"; }
 
@@ -148,16 +143,6 @@ INSTANTIATE_TEST_SUITE_P(Passos, PeriodoDeCusto,
                          [](const auto& info) { return std::string(info.param.nome); });
 
 // --- skiving -----------------------------------------------------------------------------
-
-void cadastrosDoPneu(fb::Attachment& db) {
-    db.execute("insert into op_tpborra (cod_borra, desc_borra) values (1, 'BORRACHA')");
-    db.execute("insert into op_desenho (cod_desenho, cod_tpborra, desc_desenho) values (1, 1, 'DESENHO')");
-    db.execute("insert into op_fornecedmp (cod_fornecedmp, descricao) values (1, 'FORNECEDOR')");
-    db.execute("insert into op_fabricante (cod_fabric, nome_fabric) values (1, 'FABRICANTE')");
-    db.execute("insert into op_tppneu (cod_tp, desc_tp) values (1, 'TIPO')");
-    db.execute("insert into op_medida (cod_medida, desc_medida, pesosaida, cod_tppneu) values (1, 'MEDIDA', 1, 1)");
-    db.execute("insert into op_modelo (cod_modelo, cod_fabricante, desc_modelo) values (1, 1, 'MODELO')");
-}
 
 enum class JaTem { Nada, Preparacao, Aplicacao, PreparacaoAnterior };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "steps/custo_material.h"
-#include "tests/steps_28_45_check.h"
+#include "tests/support/steps_check.h"
 
 using namespace passos_check;
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -14,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -24,61 +22,17 @@
 
 #include "support/harness.h"
 #include "support/testdb.h"
+#include "tests/support/qt_env.h"
 #include "ui/fluxos.h"
 #include "ui/principal.h"
 #include "ui/umessage.h"
 
 namespace {
 
-// One application object for the whole test program, gone before exit so that
-// it is not torn down after the statics of Qt it depends on.
-class AmbienteQt : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
+using qtteste::AoAbrirModal;
+using qtteste::tecla;
 
-private:
-    int argc_ = 1;
-    char nome_[32] = "ui_window_test";
-    char* argv_[2] = {nome_, nullptr};
-    QApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const ambienteQt = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
-
-// Acts on the next modal window once it is on screen, from inside its modal
-// loop; a window the action leaves open is closed so a test never hangs.
-class AoAbrirModal {
-public:
-    explicit AoAbrirModal(std::function<void(QWidget*)> acao) : acao_(std::move(acao)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { verifica(); });
-        timer_.start(5);
-    }
-    bool abriu() const { return abriu_; }
-
-private:
-    void verifica() {
-        QWidget* m = QApplication::activeModalWidget();
-        if (abriu_ || !m || !m->isVisible()) return;
-        abriu_ = true;
-        timer_.stop();
-        acao_(m);
-        if (m->isVisible()) m->close();
-    }
-    std::function<void(QWidget*)> acao_;
-    QTimer timer_;
-    bool abriu_ = false;
-};
-
-void tecla(QWidget* w, Qt::Key k, const QString& texto = QString()) {
-    QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier, texto);
-    QApplication::sendEvent(w, &ev);
-}
+[[maybe_unused]] ::testing::Environment* const ambienteQt = qtteste::registraAmbienteQt("ui_window_test");
 
 void clique(QWidget* w) {
     const QPointF p(w->width() / 2.0, w->height() / 2.0);

@@ -1,6 +1,6 @@
-// What the tests of steps 28 to 45 look at: the outcome of each statement of
-// a step (ran, skipped by its guard, or turned into an alert) and the
-// catalogue it leaves behind.
+// What the tests of the migration steps look at: the outcome of each
+// statement of a step (ran, skipped by its guard, or turned into an alert),
+// the catalogue it leaves behind, and the rows the checks need.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,8 @@ namespace passos_check {
 enum class R { Roda, Pula, Alerta };
 
 inline const char* nome(R r) { return r == R::Roda ? "ran" : r == R::Pula ? "skipped" : "alert"; }
+
+inline std::vector<R> vezes(int n, R r) { return std::vector<R>(n, r); }
 
 // A statement's text as "SQL em execução" shows it: one line per CR / LF / CR LF.
 inline std::string linhas(const std::string& t) {
@@ -116,10 +118,34 @@ inline std::string alertas(const testdb::Harness& h) {
 
 inline std::string txt(const std::optional<std::string>& v) { return v ? *v : "<null>"; }
 
+// Without the blanks that pad a CHAR value.
+inline std::string apara(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+inline std::string aparado(const std::optional<std::string>& v) { return v ? apara(*v) : "<null>"; }
+
+inline bool contem(const std::string& s, const std::string& parte) { return s.find(parte) != std::string::npos; }
+
 inline std::string valor(fb::Attachment& db, const std::string& sql) {
     const auto r = db.query(sql);
     if (r.rows.empty()) return "<no row>";
     return txt(r.rows[0][0]);
+}
+
+// First column of the first row, blanks trimmed; "<null>" without a row.
+inline std::string texto(fb::Attachment& db, const std::string& sql) {
+    const fb::Result r = db.query(sql);
+    if (r.rows.empty() || !r.rows[0].at(0)) return "<null>";
+    return apara(*r.rows[0][0]);
+}
+
+// First column of the first row, blanks trimmed; "<none>" without a row.
+inline std::string valorAparado(fb::Attachment& db, const std::string& sql) {
+    const fb::Result r = db.query(sql);
+    if (r.rows.empty()) return "<none>";
+    return aparado(r.rows[0][0]);
 }
 
 // Every row, each as its columns joined by '|'.
@@ -218,6 +244,25 @@ inline void defineVersao(fb::Attachment& db, int v) {
 // The security database of a harness, through its own attachment.
 inline fb::Attachment bancoSenhas(const testdb::Harness& h) {
     return fb::Attachment::open(testdb::serverParams(h.dir + "QXPLENUC.FDB"));
+}
+
+// The catalogue rows a tyre refers to.
+inline void cadastrosDoPneu(fb::Attachment& db) {
+    db.execute("insert into op_tpborra (cod_borra, desc_borra) values (1, 'BORRACHA')");
+    db.execute("insert into op_desenho (cod_desenho, cod_tpborra, desc_desenho) values (1, 1, 'DESENHO')");
+    db.execute("insert into op_fornecedmp (cod_fornecedmp, descricao) values (1, 'FORNECEDOR')");
+    db.execute("insert into op_fabricante (cod_fabric, nome_fabric) values (1, 'FABRICANTE')");
+    db.execute("insert into op_tppneu (cod_tp, desc_tp) values (1, 'TIPO')");
+    db.execute("insert into op_medida (cod_medida, desc_medida, pesosaida, cod_tppneu) values (1, 'MEDIDA', 1, 1)");
+    db.execute("insert into op_modelo (cod_modelo, cod_fabricante, desc_modelo) values (1, 1, 'MODELO')");
+}
+
+// A tyre of reprocess 1 on the rows of cadastrosDoPneu(), its number as its text.
+inline void inserePneu(fb::Attachment& db, int cod, int entrada) {
+    db.execute("insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
+               "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso) values (" +
+               std::to_string(cod) + ", " + std::to_string(entrada) + ", 1, '" + std::to_string(cod) +
+               "', 1, 1, 1, 1, 1, 1, 1, 1)");
 }
 
 // A tyre with made-up codes for everything the view and the triggers do not read.
