@@ -51,12 +51,13 @@ void Conversao::leINI() {
     const std::string ini = dm_.dirExe + "ToRv.ini";
     // The INI reader cuts lines at INI_MAX_LINE; a longer path would be
     // read short and name another file.
+    // The line itself is not quoted: it may hold the password.
     if (std::ifstream f(ini); f) {
         std::string linha;
-        while (std::getline(f, linha))
+        for (int n = 1; std::getline(f, linha); ++n)
             if (linha.size() >= INI_MAX_LINE - 1)
-                throw std::runtime_error(ini + ": linha com mais de " + std::to_string(INI_MAX_LINE - 2) +
-                                         " caracteres: " + linha.substr(0, 40) + "...");
+                throw std::runtime_error(ini + ": a linha " + std::to_string(n) + " tem mais de " +
+                                         std::to_string(INI_MAX_LINE - 2) + " caracteres");
     }
     LeituraIni r;
     // A missing file leaves every value at its default.
@@ -193,11 +194,7 @@ static std::optional<fb::Error> roda(fb::Attachment& con, const std::string& tex
     return std::nullopt;
 }
 
-void Conversao::ExecSql(const std::string& comandoSql) {
-    steps::Statement s;
-    s.sql = comandoSql;
-    executaItem(s);
-}
+void Conversao::ExecSql(const std::string& comandoSql) { executaItem(steps::sql(comandoSql)); }
 
 void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& campo,
                         const std::string& dom) {
@@ -206,9 +203,7 @@ void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, c
 
 void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& chave,
                         char tipo) {
-    steps::Statement s = tipo == 'P' ? steps::pk(comandoSql, tab, chave) : steps::fk(comandoSql, tab, chave);
-    s.tipo = tipo;
-    executaItem(s);
+    executaItem(tipo == 'P' ? steps::pk(comandoSql, tab, chave) : steps::fk(comandoSql, tab, chave));
 }
 
 void Conversao::ExecSql(const std::string& comandoSql, const std::string& generator, bool /*GENID*/) {

@@ -161,6 +161,15 @@ TEST(Settings, DefaultsAndOverridesFromTheDatabaseSection) {
     // A path longer than the reader's line is refused rather than read short.
     std::ofstream(h.dir + "ToRv.ini") << "[DATABASE]\nDIRETORIO=/" << std::string(250, 'p') << "/t.fdb\n";
     EXPECT_THROW(h.conv.leINI(), std::runtime_error);
+    // and a long password line is refused without being quoted
+    std::ofstream(h.dir + "ToRv.ini") << "[DATABASE]\nSENHA=" << std::string(250, 's') << "\n";
+    try {
+        h.conv.leINI();
+        ADD_FAILURE() << "a 250-character password line must be refused";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).find("sss"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("linha 2"), std::string::npos) << e.what();
+    }
 }
 
 TEST(Marker, CreatedLeftWhenPresentAndRemoved) {
