@@ -35,6 +35,23 @@ std::string custProdPrimeiroLayout() {
     });
 }
 
+// The overlap check shared by the insert and update triggers of the first
+// layout: the end of another period first, then its start.
+#define CHECA_PERIODO_PRIMEIRO_LAYOUT \
+        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD", \
+        "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)", \
+        "     AND (DATA_FIM BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)", \
+        "    INTO :LANC1;", \
+        "  IF ((LANC1 is not null)OR(LANC1>0)) THEN", \
+        "    EXCEPTION PER_CUST_EM_USO_F;", \
+        "", \
+        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD", \
+        "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)", \
+        "     AND (DATA_INI BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)", \
+        "    INTO :LANC2;", \
+        "  IF ((LANC2 is not null)OR(LANC2>0)) THEN", \
+        "    EXCEPTION PER_CUST_EM_USO;"
+
 // A period of a product may not contain the end (tested first) or the start
 // of another period of the same product; the row itself is left out by its key.
 std::string custProdPrimeiroLayoutBI() {
@@ -48,19 +65,7 @@ std::string custProdPrimeiroLayoutBI() {
         "  IF (NEW.COD_CUS IS NULL) THEN",
         "    NEW.COD_CUS = GEN_ID(GEN_OP_CUST_PROD_ID,1);",
         "",
-        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD",
-        "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)",
-        "     AND (DATA_FIM BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)",
-        "    INTO :LANC1;",
-        "  IF ((LANC1 is not null)OR(LANC1>0)) THEN",
-        "    EXCEPTION PER_CUST_EM_USO_F;",
-        "",
-        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD",
-        "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)",
-        "     AND (DATA_INI BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)",
-        "    INTO :LANC2;",
-        "  IF ((LANC2 is not null)OR(LANC2>0)) THEN",
-        "    EXCEPTION PER_CUST_EM_USO;",
+        CHECA_PERIODO_PRIMEIRO_LAYOUT,
         "END",
     });
 }
@@ -73,19 +78,7 @@ std::string custProdPrimeiroLayoutBU0() {
         "DECLARE VARIABLE LANC1 NUM_DOCUMENTO;",
         "DECLARE VARIABLE LANC2 NUM_DOCUMENTO;",
         "BEGIN",
-        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD",
-        "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)",
-        "     AND (DATA_FIM BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)",
-        "    INTO :LANC1;",
-        "  IF ((LANC1 is not null)OR(LANC1>0)) THEN",
-        "    EXCEPTION PER_CUST_EM_USO_F;",
-        "",
-        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD",
-        "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)",
-        "     AND (DATA_INI BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)",
-        "    INTO :LANC2;",
-        "  IF ((LANC2 is not null)OR(LANC2>0)) THEN",
-        "    EXCEPTION PER_CUST_EM_USO;",
+        CHECA_PERIODO_PRIMEIRO_LAYOUT,
         "END",
     });
 }
