@@ -4,18 +4,27 @@
 #include <QMessageBox>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
-#include "app/console.h"
+#include "cli/console.h"
+#include "steps/catalogue.h"
 #include "ui/principal.h"
 
 int main(int argc, char** argv) {
+    // A catalogue with a missing or empty step must never reach a database.
+    try {
+        steps::catalogo();
+    } catch (const std::exception& e) {
+        std::cerr << "cvtorv: " << e.what() << std::endl;
+        return 1;
+    }
     const bool semTela = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
                          !std::getenv("QT_QPA_PLATFORM");
-    if (argc > 1 || semTela) return app::console(argc, argv);
+    if (argc > 1 || semTela) return cli::console(argc, argv);
 
     QApplication a(argc, argv);
-    ui::TForm1 form1(app::dirExecutavel(argv[0]));
+    ui::TForm1 form1(cli::dirExecutavel(argv[0]));
     form1.show();
     return a.exec();
 }

@@ -36,7 +36,7 @@ void sincroniza(const std::string& path) {
     ::close(fd);
 }
 
-void roda(fb::Attachment& db, engine::RunUi& ui, const std::vector<std::string>& script) {
+void roda(fb::Attachment& db, Andamento& ui, const std::vector<std::string>& script) {
     const double max = static_cast<double>(script.size());
     ui.progressMax(max);
     ScriptRunner runner(db, [&](const std::string& texto) {
@@ -51,9 +51,9 @@ void roda(fb::Attachment& db, engine::RunUi& ui, const std::vector<std::string>&
 
 std::string nomeTemporario(const std::string& path) { return path + ".criando"; }
 
-void criaBanco(const fb::Params& p, engine::RunUi& ui) { criaBanco(p, ui, baselineLines()); }
+void criaBanco(const fb::Params& p, Andamento& ui) { criaBanco(p, ui, baselineLines()); }
 
-void criaBanco(const fb::Params& p, engine::RunUi& ui, const std::vector<std::string>& script) {
+void criaBanco(const fb::Params& p, Andamento& ui, const std::vector<std::string>& script) {
     if (!podeConstruirAoLado(p)) {
         // Built in place; a failure drops what was built.
         fb::Attachment db = fb::Attachment::create(p);

@@ -2,8 +2,8 @@
 // script.
 #pragma once
 
-#include "app/firebird.h"
-#include "engine/run_ui.h"
+#include "db/firebird.h"
+#include "baseline/andamento.h"
 
 namespace baseline {
 
@@ -13,10 +13,10 @@ namespace baseline {
 // target and moved into place only once complete, so the configured path
 // never holds a half-built database; on failure nothing is left behind and
 // the server's error is raised.
-void criaBanco(const fb::Params& p, engine::RunUi& ui);
+void criaBanco(const fb::Params& p, Andamento& ui);
 
 // The same with any script (used by the tests of the runner).
-void criaBanco(const fb::Params& p, engine::RunUi& ui, const std::vector<std::string>& script);
+void criaBanco(const fb::Params& p, Andamento& ui, const std::vector<std::string>& script);
 
 // Name under which a database is built before it is moved to `path`.
 std::string nomeTemporario(const std::string& path);

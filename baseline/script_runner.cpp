@@ -85,23 +85,25 @@ ScriptRunner::Kind ScriptRunner::classify(const std::vector<std::string>& w) {
     return Kind::Invalid;
 }
 
-bool ScriptRunner::execute(const std::string& text) {
+void ScriptRunner::execute(const std::string& text) {
     const auto w = words(text);
     switch (classify(w)) {
-        case Kind::Empty: return true;
-        case Kind::Invalid: return false;
+        case Kind::Empty: return;
+        case Kind::Invalid:
+            throw ErroScript("comando desconhecido no script, na linha " + std::to_string(linha_) + ": " +
+                             text.substr(0, 60));
         case Kind::Term:
             term_ = w[2];
             onParse_(term_);
-            return true;
+            return;
         case Kind::Dialect:
             dialect_ = std::stoi(w[3]);
             onParse_("SQL DIALECT " + w[3]);
-            return true;
+            return;
         case Kind::Names:
             names_ = w[2];
             onParse_("NAMES " + w[2]);
-            return true;
+            return;
         case Kind::Data:
         case Kind::Schema: {
             const bool schema = classify(w) == Kind::Schema;
@@ -114,10 +116,9 @@ bool ScriptRunner::execute(const std::string& text) {
                 throw;
             }
             onParse_(text);
-            return true;
+            return;
         }
     }
-    return false;
 }
 
 void ScriptRunner::run(const std::vector<std::string>& lines) {
@@ -135,12 +136,14 @@ void ScriptRunner::run(const std::vector<std::string>& lines) {
             buf.erase(0, firstNonBlank(buf));
             if (buf.empty()) {
                 if (!readLine()) return;
+                linha_ = next;
                 continue;
             }
             if (buf.compare(0, 2, "/*") == 0) {
                 const size_t end = buf.find("*/", 2);
                 if (end == std::string::npos) {
-                    if (!readLine()) return;  // a comment never closed ends the script
+                    if (!readLine())
+                        throw ErroScript("comentário sem fim no script, a partir da linha " + std::to_string(linha_));
                     continue;
                 }
                 buf.erase(0, end + 2);
@@ -148,12 +151,14 @@ void ScriptRunner::run(const std::vector<std::string>& lines) {
             }
             break;
         }
+        linha_ = next;
         size_t pos;
         while ((pos = findTerminator(buf)) == std::string::npos)
-            if (!readLine()) return;  // text without a terminator at the end is not run
+            if (!readLine())
+                throw ErroScript("comando sem terminador no fim do script, a partir da linha " + std::to_string(linha_));
         const std::string text = buf.substr(0, pos);
         buf.erase(0, pos + term_.size());
-        if (!execute(text)) return;
+        execute(text);
     }
 }
 

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 
 namespace baseline {
+
+// The script itself is broken (not a refusal of the server).
+class ErroScript : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class ScriptRunner {
 public:
@@ -18,8 +25,9 @@ public:
     ScriptRunner(fb::Attachment& db, std::function<void(const std::string&)> onParse);
 
     // Runs the lines (without line ends). A failing statement rolls back the
-    // open transaction and its error is raised. An unknown kind of statement
-    // or a comment never closed stops the runner quietly.
+    // open transaction and its error is raised. The script is our own, so an
+    // unknown kind of statement, a comment never closed or a last statement
+    // without its terminator means it is broken: ErroScript, naming the line.
     void run(const std::vector<std::string>& lines);
 
     const std::string& terminator() const { return term_; }
@@ -31,7 +39,7 @@ private:
     static Kind classify(const std::vector<std::string>& words);
     // Position of the terminator outside quotes and comments, or npos.
     size_t findTerminator(const std::string& buf) const;
-    bool execute(const std::string& text);  // false: stop
+    void execute(const std::string& text);
 
     fb::Attachment& db_;
     std::function<void(const std::string&)> onParse_;
@@ -39,6 +47,7 @@ private:
     std::string term_ = ";";
     int dialect_ = 3;
     std::string names_;
+    size_t linha_ = 0;  // line (1-based) where the current statement starts
 };
 
 // The baseline script the program carries, as lines (UTF-8).

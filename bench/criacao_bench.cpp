@@ -5,22 +5,17 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/dm1.h"
+#include "engine/conexoes.h"
 #include "baseline/criacao.h"
 
 namespace {
-class NoUi : public engine::RunUi {
+class NoUi : public baseline::Andamento {
     int n = 0;
-    void status(const std::string&) override {}
     void progressMax(double) override {}
     void progressPos(double) override {}
     void echo(const std::string&) override { ++n; }
     int echoLineCount() const override { return n; }
     void processEvents() override {}
-    bool mensagem(const std::string&, const std::string&, int) override { return true; }
-    int escolheFluxo() override { return 0; }
-    void escondeAlertas() override {}
-    void mostraAlertas(const std::vector<std::string>&) override {}
 };
 }  // namespace
 
@@ -33,7 +28,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(argv[1], ec);
     fb::Params p;
     p.database = argv[1];  // no host: embedded engine
-    p.password = app::Credenciais::defaultSenha();
+    p.password = engine::Credenciais::defaultSenha();
     NoUi ui;
     const auto t0 = std::chrono::steady_clock::now();
     try {

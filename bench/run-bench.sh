@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$here/baseline/assemble.py" --for-isql --sql "$work/base.sql"
+"$here/tools/baseline-for-isql.sh" "$work/base.sql"
 
 
 now() { date +%s.%N; }

@@ -1,7 +1,5 @@
+// The run driver: one press of "Executar", from the settings to the end of the run.
 #include "engine/conversao.h"
-
-#include <ini.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,32 +9,10 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
-#include "engine/probes.h"
 
 namespace engine {
 
-namespace {
-
-const std::string kRegra(129, '-');
-
-struct LeituraIni {
-    std::string diretorio;
-    app::Credenciais cred;
-};
-
-int iniHandler(void* user, const char* section, const char* name, const char* value) {
-    auto* r = static_cast<LeituraIni*>(user);
-    if (strcasecmp(section, "DATABASE") != 0) return 1;
-    if (strcasecmp(name, "DIRETORIO") == 0) r->diretorio = value;
-    else if (strcasecmp(name, "SERVIDOR") == 0) r->cred.servidor = value;
-    else if (strcasecmp(name, "USUARIO") == 0) r->cred.usuario = value;
-    else if (strcasecmp(name, "SENHA") == 0) r->cred.senha = value;
-    return 1;
-}
-
-}  // namespace
-
-Conversao::Conversao(RunUi& ui, app::DataModule1& dm) : ui_(ui), dm_(dm) {}
+Conversao::Conversao(RunUi& ui, DataModule1& dm) : ui_(ui), dm_(dm) {}
 
 void Conversao::btnExecClick() {
     excecoes.reset();
@@ -45,25 +21,6 @@ void Conversao::btnExecClick() {
     dm_.fechaPrincipal();
     dm_.fechaSenhas();
     ui_.status("Concluído!");
-}
-
-void Conversao::leINI() {
-    const std::string ini = dm_.dirExe + "ToRv.ini";
-    // The INI reader cuts lines at INI_MAX_LINE; a longer path would be
-    // read short and name another file.
-    // The line itself is not quoted: it may hold the password.
-    if (std::ifstream f(ini); f) {
-        std::string linha;
-        for (int n = 1; std::getline(f, linha); ++n)
-            if (linha.size() >= INI_MAX_LINE - 1)
-                throw std::runtime_error(ini + ": a linha " + std::to_string(n) + " tem mais de " +
-                                         std::to_string(INI_MAX_LINE - 2) + " caracteres");
-    }
-    LeituraIni r;
-    // A missing file leaves every value at its default.
-    ini_parse(ini.c_str(), iniHandler, &r);
-    vgb_dirBD = r.diretorio;
-    dm_.credenciais = r.cred;
 }
 
 void Conversao::abreConexoes() {
@@ -164,143 +121,6 @@ void Conversao::acao(const steps::DriverAction& a) {
         case Action::Message: ui_.mensagem("", a.text, 1); break;
     }
 }
-
-// --- guarded execution -------------------------------------------------------
-
-void Conversao::alerta(const std::string& erro) {
-    if (!excecoes) excecoes.emplace();
-    excecoes->push_back("Ver. Atualizada: " + std::to_string(vgb_Cur_Atu));
-    excecoes->push_back(erro);
-    excecoes->push_back(kRegra);
-}
-
-bool Conversao::sondaVazia(const std::string& sonda, const std::string& coluna) {
-    // Not caught: a failing probe ends the run.
-    const fb::Result r = dm_.conPrincipal.query(sonda);
-    const auto v = r.first(coluna);
-    return !v || v->empty();
-}
-
-// Runs one text on the statement object's connection; a failure becomes an
-// alert entry. Returns the server's error when there was one.
-static std::optional<fb::Error> roda(fb::Attachment& con, const std::string& texto, RunUi& ui) {
-    const std::string linhas = comoLinhas(texto);
-    try {
-        con.execute(linhas);
-    } catch (const fb::Error& e) {
-        return e;
-    }
-    ui.echo(linhas);
-    return std::nullopt;
-}
-
-void Conversao::ExecSql(const std::string& comandoSql) { executaItem(steps::sql(comandoSql)); }
-
-void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& campo,
-                        const std::string& dom) {
-    executaItem(steps::coluna(comandoSql, tab, campo, dom));
-}
-
-void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& chave,
-                        char tipo) {
-    executaItem(tipo == 'P' ? steps::pk(comandoSql, tab, chave) : steps::fk(comandoSql, tab, chave));
-}
-
-void Conversao::ExecSql(const std::string& comandoSql, const std::string& generator, bool /*GENID*/) {
-    executaItem(steps::gerador(comandoSql, generator));
-}
-
-void Conversao::executaItem(const steps::Statement& s) {
-    using steps::Guard;
-    ui_.processEvents();
-    switch (s.guard) {
-        case Guard::None: break;
-        case Guard::Column:
-            if (!sondaVazia(sondaColuna(s.tab, s.name, s.dom), colunaSonda('C'))) return;
-            break;
-        case Guard::Constraint:
-            if (!sondaVazia(sondaChave(s.tab, s.name, s.tipo), colunaSonda(s.tipo))) return;
-            break;
-        case Guard::Generator:
-            if (!sondaVazia(sondaGerador(s.name), colunaSonda('G'))) return;
-            break;
-    }
-
-    if (s.noBancoSenhas) {
-        // The one statement on the security database: the connection is
-        // reopened for it and left closed afterwards, whatever the outcome.
-        dm_.fechaSenhas();
-        dm_.abreSenhas();
-        auto erro = roda(dm_.conSenhas, s.sql, ui_);
-        dm_.fechaSenhas();
-        if (erro) alerta(erro->what());
-        return;
-    }
-
-    auto erro = roda(dm_.conPrincipal, s.sql, ui_);
-    if (!erro) return;
-    // Where this server refuses the statement for a known reason, the
-    // statement's other way to the same end state runs instead.
-    for (const auto& alt : s.alternativas) {
-        const bool cabe = alt.quando == steps::Recusa::EscritaSistema ? erro->systemTableWrite()
-                                                                      : erro->nullsPresent();
-        if (!cabe) continue;
-        for (const auto& c : alt.comandos)
-            if (auto e2 = roda(dm_.conPrincipal, c, ui_)) alerta(e2->what());
-        return;
-    }
-    alerta(erro->what());
-}
-
-// --- version record ----------------------------------------------------------
-
-int Conversao::getVerTORV() {
-    const fb::Result r = dm_.conPrincipal.query("SELECT * FROM OP_PARAM");
-    const auto v = r.first("VER_CV");
-    if (!v || v->empty()) return 0;
-    return std::stoi(*v);
-}
-
-void Conversao::gravaVerCVtorv() {
-    dm_.fechaPrincipal();
-    dm_.abrePrincipal();
-    // Only VER_CV of the first row delivered changes. A refused write is
-    // reported as an alert: the run still ends, and the next one repeats the
-    // steps above the old version.
-    try {
-        fb::Transaction t = dm_.conPrincipal.begin();
-        const fb::Result r = t.query(
-            "SELECT FIRST 1 RDB$DB_KEY AS CHAVE FROM OP_PARAM");
-        if (r.rows.empty()) {
-            t.rollback();
-            alerta("OP_PARAM não tem linha: a versão " + std::to_string(steps::kUltimaVersao) +
-                   " não foi gravada.");
-        } else {
-            t.execute("UPDATE OP_PARAM SET VER_CV = " + std::to_string(steps::kUltimaVersao) +
-                      " WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM OP_PARAM)");
-            t.commit();
-        }
-    } catch (const fb::Error& e) {
-        alerta(e.what());
-    }
-    progresso(100);
-}
-
-// --- marker -----------------------------------------------------------------
-
-void Conversao::desliga(bool liga) {
-    const std::filesystem::path marca = dm_.dirExe + "DESLIGA_TORV.QX";
-    std::error_code ec;
-    if (liga) {
-        if (std::filesystem::exists(marca, ec)) return;
-        std::ofstream f(marca, std::ios::out | std::ios::trunc);
-        if (!f) throw std::system_error(errno, std::generic_category(), "Não foi possível criar " + marca.string());
-    } else {
-        if (std::filesystem::exists(marca, ec)) std::filesystem::remove(marca, ec);  // outcome not examined
-    }
-}
-
-// --- creation ---------------------------------------------------------------
 
 void Conversao::criaBD() {
     ui_.status("Criando Base de Dados!");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dm1.h"
+#include "engine/conexoes.h"
 #include "engine/run_ui.h"
 #include "steps/catalogue.h"
 
@@ -14,8 +14,8 @@ namespace engine {
 
 class Conversao {
 public:
-    Conversao(RunUi& ui, app::DataModule1& dm);
-    app::DataModule1& dm() { return dm_; }
+    Conversao(RunUi& ui, DataModule1& dm);
+    DataModule1& dm() { return dm_; }
 
     // The whole press of "Executar": discards the previous alerts, runs,
     // closes both connections and shows "Concluído!". Errors pass through.
@@ -55,7 +55,7 @@ private:
     void progresso(double pos);
 
     RunUi& ui_;
-    app::DataModule1& dm_;
+    DataModule1& dm_;
     double pbMax_ = 100, pbPos_ = 0;
 };
 

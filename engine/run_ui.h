@@ -1,23 +1,20 @@
 // Everything a run shows or asks goes through this interface, implemented by
-// the main window and by the console front end (and by the tests).
+// the main window and by the console front end (and by the tests). The
+// echo and progress of a statement come from baseline::Andamento.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "baseline/andamento.h"
+
 namespace engine {
 
-class RunUi {
+class RunUi : public baseline::Andamento {
 public:
     virtual ~RunUi() = default;
 
     virtual void status(const std::string& texto) = 0;           // the big status label
-    virtual void progressMax(double max) = 0;
-    virtual void progressPos(double pos) = 0;                    // already clamped to 0..max
-    // Appends an executed statement (its lines, each ended by CR LF) to "SQL em execução".
-    virtual void echo(const std::string& texto) = 0;
-    virtual int echoLineCount() const = 0;                       // lines "SQL em execução" holds now
-    virtual void processEvents() = 0;                            // keep the window alive between statements
     // Modal message. tipo 1: Ok; 2: Sim/Não. Empty titulo: the dialog's own caption.
     virtual bool mensagem(const std::string& titulo, const std::string& texto, int tipo) = 0;
     // Asks whether to insert a pre-registered flow; returns 0 (none) or 1..3.

@@ -77,18 +77,24 @@ const std::vector<Step>& catalogo() {
         passos01a14(v);
         passo15(v);
         passos16a27(v);
-        passos28a38(v);
-        passosCustoMaterial(v);
+        passos28a35_37_38(v);
+        passos36_44_45(v);
         passos39a43(v);
         std::sort(v.begin(), v.end(), [](const Step& a, const Step& b) { return a.number < b.number; });
-        // Every number from 1 to 45 exactly once; a unit not written yet leaves empty steps.
+        // Every number from 1 to 45 exactly once, none empty: a unit left out
+        // of the build or a step that lost its statements would otherwise let
+        // a run stamp the last version without doing its work.
         std::vector<Step> full(kUltimaVersao);
-        for (int n = 1; n <= kUltimaVersao; ++n) full[n - 1].number = n;
         for (auto& s : v) {
-            if (s.number < 1 || s.number > kUltimaVersao || !full[s.number - 1].items.empty())
-                throw std::logic_error("step catalogue: bad or repeated step " + std::to_string(s.number));
+            if (s.number < 1 || s.number > kUltimaVersao || full[s.number - 1].number != 0)
+                throw std::logic_error("catálogo de passos: passo " + std::to_string(s.number) + " inválido ou repetido");
+            if (s.items.empty())
+                throw std::logic_error("catálogo de passos: o passo " + std::to_string(s.number) + " está vazio");
             full[s.number - 1] = std::move(s);
         }
+        for (int n = 1; n <= kUltimaVersao; ++n)
+            if (full[n - 1].number != n)
+                throw std::logic_error("catálogo de passos: falta o passo " + std::to_string(n));
         return full;
     }();
     return all;

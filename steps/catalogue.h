@@ -86,8 +86,8 @@ const std::vector<Step>& catalogo();
 void passos01a14(std::vector<Step>& out);
 void passo15(std::vector<Step>& out);
 void passos16a27(std::vector<Step>& out);
-void passos28a38(std::vector<Step>& out);   // without 36
-void passosCustoMaterial(std::vector<Step>& out);  // 36, 44, 45
+void passos28a35_37_38(std::vector<Step>& out);   // without 36
+void passos36_44_45(std::vector<Step>& out);  // 36, 44, 45
 void passos39a43(std::vector<Step>& out);
 
 // Pre-registered flow rows (one unguarded insert each, in order).

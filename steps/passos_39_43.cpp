@@ -1,4 +1,6 @@
-#include "steps/passos_39_43.h"
+// Steps 39 to 43: the short-lived vulcanization trigger, the release and
+// maintenance histories and the loading-map tables.
+#include "steps/catalogue.h"
 
 namespace steps {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 #include "tests/support/rows.h"
 
 namespace {

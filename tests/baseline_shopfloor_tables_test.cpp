@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 #include "tests/support/catalog.h"
 #include "tests/support/testdb.h"
 

@@ -145,7 +145,7 @@ TEST(Settings, DefaultsAndOverridesFromTheDatabaseSection) {
     EXPECT_EQ(h.conv.vgb_dirBD, "C:\\TORV\\A,B.FDB");  // backslashes and commas kept
     EXPECT_EQ(h.dm.credenciais.servidor, "localhost");
     EXPECT_EQ(h.dm.credenciais.usuario, "SYSDBA");
-    EXPECT_EQ(h.dm.credenciais.senha, app::Credenciais::defaultSenha());
+    EXPECT_EQ(h.dm.credenciais.senha, engine::Credenciais::defaultSenha());
 
     std::ofstream(h.dir + "ToRv.ini") << "[DATABASE]\nDIRETORIO=/d/t.fdb\nSERVIDOR=\nUSUARIO=OUTRO\nSENHA=segredo\n";
     h.conv.leINI();
@@ -188,7 +188,7 @@ TEST(Marker, CreatedLeftWhenPresentAndRemoved) {
 }
 
 TEST(Marker, UnwritableFolderEndsTheRun) {
-    app::DataModule1 dm("/proc/");
+    engine::DataModule1 dm("/proc/");
     testdb::RecordingUi ui;
     engine::Conversao conv(ui, dm);
     EXPECT_THROW(conv.desliga(true), std::system_error);

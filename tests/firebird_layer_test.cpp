@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 #include "tests/support/testdb.h"
 
 namespace {

@@ -26,7 +26,7 @@ Ran corre(const std::string& name, const std::vector<std::string>& script) {
     baseline::ScriptRunner runner(r.db, [&](const std::string& t) { r.parsed.push_back(t); });
     try {
         runner.run(script);
-    } catch (const fb::Error& e) {
+    } catch (const std::exception& e) {
         r.error = e.what();
     }
     return r;
@@ -55,10 +55,11 @@ TEST(ScriptRunner, ClassifiesStatementsAndReportsWhatItRan) {
         "  EXIT;",
         "END^",
         "SET TERM ; ^",
-        "COMMIT;",  // not a statement the runner knows: it stops here
+        "COMMIT;",  // not a statement the runner knows: the script is broken
         "CREATE TABLE NEVER (ID INTEGER);",
     });
-    EXPECT_EQ(r.error, "");
+    EXPECT_NE(r.error.find("linha 18"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("COMMIT"), std::string::npos) << r.error;
     ASSERT_EQ(r.parsed.size(), 10u);
     EXPECT_EQ(r.parsed[0], "SQL DIALECT 3");
     EXPECT_EQ(r.parsed[1], "NAMES ISO8859_1");
@@ -126,10 +127,25 @@ TEST(ScriptRunner, DataRidesWithTheNextSchemaStatementAndFallsWithIt) {
     EXPECT_EQ(um(ok.db, "SELECT COUNT(*) FROM T"), "1");
 }
 
-TEST(ScriptRunner, UnclosedCommentStopsQuietly) {
-    auto r = corre("unclosed", {"CREATE TABLE T (ID INTEGER);", "/* never closed", "CREATE TABLE U (ID INTEGER);"});
-    EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.parsed.size(), 1u);
+TEST(ScriptRunner, ABrokenScriptIsAnErrorNamingTheLine) {
+    const struct {
+        const char* name;
+        std::vector<std::string> script;
+        const char* erro;
+    } casos[] = {
+        {"unclosed", {"CREATE TABLE T (ID INTEGER);", "/* never closed", "CREATE TABLE U (ID INTEGER);"},
+         "comentário sem fim no script, a partir da linha 2"},
+        {"noterm", {"CREATE TABLE T (ID INTEGER);", "", "CREATE TABLE U (ID INTEGER)"},
+         "comando sem terminador no fim do script, a partir da linha 3"},
+        {"unknown", {"CREATE TABLE T (ID INTEGER);", "  RECREATE TABLE U (ID INTEGER);"},
+         "comando desconhecido no script, na linha 2: RECREATE TABLE U"},
+    };
+    for (const auto& c : casos) {
+        auto r = corre(c.name, c.script);
+        EXPECT_NE(r.error.find(c.erro), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_EQ(r.parsed.size(), 1u) << c.name;
+        EXPECT_EQ(um(r.db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'U'"), "0") << c.name;
+    }
 }
 
 class Creation : public ::testing::Test {
@@ -180,6 +196,15 @@ TEST_F(Creation, FailedBuildLeavesNoFileAndTheNextBuildSucceeds) {
     script.pop_back();
     baseline::criaBanco(testdb::serverParams(path), ui, script);
     EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(Creation, UnknownStatementFailsTheBuildAndLeavesNothingAtThePath) {
+    const std::string path = dir + "/new.fdb";
+    EXPECT_THROW(baseline::criaBanco(testdb::serverParams(path), ui,
+                                     {"CREATE TABLE T (ID INTEGER);", "COMMIT;", "CREATE TABLE U (ID INTEGER);"}),
+                 baseline::ErroScript);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(baseline::nomeTemporario(path)));
 }
 
 TEST_F(Creation, LeftoverOfAKilledBuildIsReplacedAndAnExistingTargetIsNeverTouched) {

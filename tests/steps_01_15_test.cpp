@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 #include "engine/probes.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"

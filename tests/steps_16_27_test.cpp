@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 #include "engine/conversao.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 #include "tests/support/harness.h"
 #include "tests/support/steps_check.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "steps/custo_material.h"
+#include "steps/passos_36_44_45.h"
 #include "tests/support/steps_check.h"
 
 using namespace passos_check;

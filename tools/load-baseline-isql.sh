@@ -1,5 +1,5 @@
 #!/bin/bash
-# Loads the assembled baseline script into a new database through the server
+# Loads the baseline script into a new database through the server
 # with isql-fb, stopping at the first error. A quick check of the script text
 # that does not need the program itself.
 # Usage: tools/load-baseline-isql.sh [--keep-going] /some/dir/new.fdb
@@ -11,7 +11,7 @@ if [ "${1:-}" = "--keep-going" ]; then bail=""; shift; fi
 db="$1"; pass="${CVTORV_PASSWORD:-plumtiger}"
 here=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp --suffix=.sql)
-python3 "$here/baseline/assemble.py" --for-isql --sql "$tmp"
+"$here/tools/baseline-for-isql.sh" "$tmp"
 rm -f "$db"
 echo "create database 'localhost:$db' user 'SYSDBA' password '$pass' page_size 4096 default character set ISO8859_1;" \
     | isql-fb -q -ch ISO8859_1

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dm1.h"
+#include "engine/conexoes.h"
 #include "engine/conversao.h"
 #include "engine/run_ui.h"
 
@@ -60,7 +60,7 @@ public:
     QPlainTextEdit* cxm1 = nullptr;
 
     // The connections, the run and the flow dialog (kept for the whole process).
-    app::DataModule1 DataModule1;
+    engine::DataModule1 DataModule1;
     engine::Conversao conv;
     TfrmFluxos* frmFluxos = nullptr;
 

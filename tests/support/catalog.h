@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 
 namespace catalog {
 

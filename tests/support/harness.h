@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dm1.h"
+#include "engine/conexoes.h"
 #include "engine/conversao.h"
 #include "engine/run_ui.h"
 
@@ -46,7 +46,7 @@ struct Harness {
     std::string dir;   // with trailing '/'
     std::string dbPath;
     RecordingUi ui;
-    app::DataModule1 dm;
+    engine::DataModule1 dm;
     engine::Conversao conv;
 
     void writeIni(const std::string& diretorio);  // also makes it the harness's database

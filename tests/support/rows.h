@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 
 namespace rows {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
 #include "tests/support/testdb.h"

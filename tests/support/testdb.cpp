@@ -85,7 +85,7 @@ fb::Params serverParams(const std::string& file) {
     p.host = "localhost";
     p.database = file;
     const char* pw = std::getenv("CVTORV_PASSWORD");
-    p.password = pw ? pw : app::Credenciais::defaultSenha();
+    p.password = pw ? pw : engine::Credenciais::defaultSenha();
     return p;
 }
 

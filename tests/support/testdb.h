@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/dm1.h"
-#include "app/firebird.h"
+#include "engine/conexoes.h"
+#include "db/firebird.h"
 
 namespace testdb {
 

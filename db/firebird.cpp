@@ -1,4 +1,4 @@
-#include "app/firebird.h"
+#include "db/firebird.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/firebird.h"
+#include "db/firebird.h"
 
-namespace app {
+namespace engine {
 
 // Server and credentials, read from ToRv.ini with every run.
 struct Credenciais {
@@ -35,4 +35,4 @@ public:
     void fechaSenhas() { conSenhas.close(); }
 };
 
-}  // namespace app
+}  // namespace engine

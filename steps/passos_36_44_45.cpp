@@ -1,7 +1,7 @@
 // The material-cost views. Both read the same list of consumptions per tyre
 // (premold treads, bonding strips, patches); the cost view values each one
 // with the cost entry valid on the operation's date.
-#include "steps/custo_material.h"
+#include "steps/passos_36_44_45.h"
 
 namespace steps {
 
@@ -116,7 +116,7 @@ std::vector<Item> ExecSqlConverte44() { return ambas(44); }
 
 std::vector<Item> ExecSqlConverte45() { return ambas(45); }
 
-void passosCustoMaterial(std::vector<Step>& out) {
+void passos36_44_45(std::vector<Step>& out) {
     out.push_back({36, {sql(sqlConverte36_1()), sql(sqlConverte36_2())}});
     out.push_back({44, ExecSqlConverte44()});
     out.push_back({45, ExecSqlConverte45()});

@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "cli/console.h"
 
 #include <unistd.h>
 
@@ -6,10 +6,10 @@
 #include <iostream>
 #include <string>
 
-#include "app/dm1.h"
+#include "engine/conexoes.h"
 #include "engine/conversao.h"
 
-namespace app {
+namespace cli {
 
 namespace {
 
@@ -95,7 +95,7 @@ int console(int argc, char** argv) {
         }
     }
 
-    DataModule1 dm(dir);
+    engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
     try {
         conv.btnExecClick();
@@ -111,4 +111,4 @@ int console(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace app
+}  // namespace cli

@@ -1,6 +1,6 @@
-#include "app/dm1.h"
+#include "engine/conexoes.h"
 
-namespace app {
+namespace engine {
 
 // The only place the built-in password lives; ToRv.ini's SENHA overrides it.
 std::string Credenciais::defaultSenha() { return "plumtiger"; }
@@ -24,4 +24,4 @@ void DataModule1::abreSenhas() {
     if (!conSenhas.isOpen()) conSenhas = fb::Attachment::open(params(databaseSenhas));
 }
 
-}  // namespace app
+}  // namespace engine

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace app {
+namespace cli {
 
 // Directory of the running executable, with its trailing separator.
 std::string dirExecutavel(const char* argv0);
@@ -12,4 +12,4 @@ std::string dirExecutavel(const char* argv0);
 // 1 stopped on an error, 2 bad usage.
 int console(int argc, char** argv);
 
-}  // namespace app
+}  // namespace cli

@@ -155,7 +155,7 @@ Step passo38() {
 
 }  // namespace
 
-void passos28a38(std::vector<Step>& out) {
+void passos28a35_37_38(std::vector<Step>& out) {
     out.push_back(passo28());
     out.push_back(passo29());
     out.push_back(passo30());

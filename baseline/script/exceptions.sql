@@ -1,1 +1,0 @@
-CREATE EXCEPTION DUPLICNOSSNUM 'Nosso Numero duplicado na Tabela';

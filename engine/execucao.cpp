@@ -1,0 +1,100 @@
+// Guarded execution: the probe that decides whether a statement runs, the
+// echo of what ran and the alert entry of what failed.
+#include "engine/conversao.h"
+
+#include <optional>
+
+#include "engine/probes.h"
+
+namespace engine {
+
+namespace {
+const std::string kRegra(129, '-');
+}  // namespace
+
+void Conversao::alerta(const std::string& erro) {
+    if (!excecoes) excecoes.emplace();
+    excecoes->push_back("Ver. Atualizada: " + std::to_string(vgb_Cur_Atu));
+    excecoes->push_back(erro);
+    excecoes->push_back(kRegra);
+}
+
+bool Conversao::sondaVazia(const std::string& sonda, const std::string& coluna) {
+    // Not caught: a failing probe ends the run.
+    const fb::Result r = dm_.conPrincipal.query(sonda);
+    const auto v = r.first(coluna);
+    return !v || v->empty();
+}
+
+// Runs one text on the statement object's connection; a failure becomes an
+// alert entry. Returns the server's error when there was one.
+static std::optional<fb::Error> roda(fb::Attachment& con, const std::string& texto, RunUi& ui) {
+    const std::string linhas = comoLinhas(texto);
+    try {
+        con.execute(linhas);
+    } catch (const fb::Error& e) {
+        return e;
+    }
+    ui.echo(linhas);
+    return std::nullopt;
+}
+
+void Conversao::ExecSql(const std::string& comandoSql) { executaItem(steps::sql(comandoSql)); }
+
+void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& campo,
+                        const std::string& dom) {
+    executaItem(steps::coluna(comandoSql, tab, campo, dom));
+}
+
+void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& chave,
+                        char tipo) {
+    executaItem(tipo == 'P' ? steps::pk(comandoSql, tab, chave) : steps::fk(comandoSql, tab, chave));
+}
+
+void Conversao::ExecSql(const std::string& comandoSql, const std::string& generator, bool /*GENID*/) {
+    executaItem(steps::gerador(comandoSql, generator));
+}
+
+void Conversao::executaItem(const steps::Statement& s) {
+    using steps::Guard;
+    ui_.processEvents();
+    switch (s.guard) {
+        case Guard::None: break;
+        case Guard::Column:
+            if (!sondaVazia(sondaColuna(s.tab, s.name, s.dom), colunaSonda('C'))) return;
+            break;
+        case Guard::Constraint:
+            if (!sondaVazia(sondaChave(s.tab, s.name, s.tipo), colunaSonda(s.tipo))) return;
+            break;
+        case Guard::Generator:
+            if (!sondaVazia(sondaGerador(s.name), colunaSonda('G'))) return;
+            break;
+    }
+
+    if (s.noBancoSenhas) {
+        // The one statement on the security database: the connection is
+        // reopened for it and left closed afterwards, whatever the outcome.
+        dm_.fechaSenhas();
+        dm_.abreSenhas();
+        auto erro = roda(dm_.conSenhas, s.sql, ui_);
+        dm_.fechaSenhas();
+        if (erro) alerta(erro->what());
+        return;
+    }
+
+    auto erro = roda(dm_.conPrincipal, s.sql, ui_);
+    if (!erro) return;
+    // Where this server refuses the statement for a known reason, the
+    // statement's other way to the same end state runs instead.
+    for (const auto& alt : s.alternativas) {
+        const bool cabe = alt.quando == steps::Recusa::EscritaSistema ? erro->systemTableWrite()
+                                                                      : erro->nullsPresent();
+        if (!cabe) continue;
+        for (const auto& c : alt.comandos)
+            if (auto e2 = roda(dm_.conPrincipal, c, ui_)) alerta(e2->what());
+        return;
+    }
+    alerta(erro->what());
+}
+
+}  // namespace engine
