@@ -10,6 +10,14 @@
 
 namespace engine {
 
+// Questions asked before a run changes anything. The window asks the user; the
+// console answers from its options (and refuses when none allows going on).
+enum class Pergunta {
+    VersaoInferida,   // the stored version is behind what the database holds
+    OutrasConexoes,   // other clients are attached to the production database
+    LinhasRecusadas,  // rows that a pending step's key or NOT NULL would refuse
+};
+
 class RunUi : public baseline::Andamento {
 public:
     virtual ~RunUi() = default;
@@ -23,6 +31,8 @@ public:
     virtual void escondeAlertas() = 0;
     // End of a run with alerts: offer them (alert label + alert memo).
     virtual void mostraAlertas(const std::vector<std::string>& linhas) = 0;
+    // A yes/no question before the run changes anything (see Pergunta).
+    virtual bool confirma(Pergunta, const std::string& texto) { return mensagem("CVTORV", texto, 2); }
 };
 
 }  // namespace engine
