@@ -39,7 +39,9 @@ TEST_F(Guards, ColumnFormRunsOnlyWhenTheColumnIsAbsent) {
         const auto antes = h.ui.echoes.size();
         h.conv.ExecSql(c.sql, c.tab, c.campo, c.dom);
         EXPECT_EQ(h.ui.echoes.size() - antes, c.roda ? 1u : 0u);
-        if (c.roda) EXPECT_EQ(h.ui.echoes.back(), c.sql + "\r\n");
+        if (c.roda) {
+            EXPECT_EQ(h.ui.echoes.back(), c.sql + "\r\n");
+        }
     }
     EXPECT_EQ(alertas(), 0u);
     EXPECT_EQ(um("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T'"), "4");

@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string nomeDoTeste() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-
 int conta(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
