@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 using namespace Firebird;
 
@@ -18,11 +19,34 @@ IMaster* master() {
     return m;
 }
 
+// Gives an object of the client library back: reference-counted interfaces are
+// released, the plain ones (status, parameter builders) disposed.
+struct Drop {
+    template <class T>
+    void operator()(T* p) const {
+        if constexpr (requires { p->release(); })
+            p->release();
+        else
+            p->dispose();
+    }
+};
+
+// Owns one object of the client library for as long as it is in scope, so every
+// error path gives it back.
+template <class T>
+using Owned = std::unique_ptr<T, Drop>;
+
+// close(), free(), commit(), rollback(), detach() and dropDatabase() give the
+// object back themselves when they succeed: the owner must then let it go.
+template <class T>
+void lettingGo(Owned<T>& p) {
+    (void)p.release();
+}
+
 // A status wrapper that owns its status object.
 struct Status {
-    IStatus* raw = master()->getStatus();
-    ThrowStatusWrapper w{raw};
-    ~Status() { w.dispose(); }
+    Owned<IStatus> raw{master()->getStatus()};
+    ThrowStatusWrapper w{raw.get()};
 };
 
 std::vector<long> codesOf(const ISC_STATUS* v) {
@@ -71,7 +95,7 @@ std::optional<std::string> columnText(IMessageMetadata* m, ThrowStatusWrapper& s
     if (type == SQL_BLOB) {
         ISC_QUAD id;
         std::memcpy(&id, p, sizeof id);
-        IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
+        Owned<IBlob> blob(att->openBlob(&st, tra, &id, 0, nullptr));
         std::string out;
         char chunk[16384];
         for (;;) {
@@ -81,6 +105,7 @@ std::optional<std::string> columnText(IMessageMetadata* m, ThrowStatusWrapper& s
             out.append(chunk, got);
         }
         blob->close(&st);
+        lettingGo(blob);
         // Text blobs in UTF8 (XML) come back as UTF-8 already.
         if (m->getSubType(&st, i) == 1 && m->getCharSet(&st, i) != 4) return fromLatin1(out);
         return out;
@@ -94,11 +119,12 @@ Result runQuery(IAttachment* att, ITransaction* tra, const std::string& sql) {
     return guarded([&] {
         Result r;
         const std::string wire = toLatin1(sql);
-        IStatement* stmt = att->prepare(&st, tra, 0, wire.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* out = stmt->getOutputMetadata(&st);
+        Owned<IStatement> stmt(
+            att->prepare(&st, tra, 0, wire.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA));
+        Owned<IMessageMetadata> out(stmt->getOutputMetadata(&st));
         const unsigned n = out->getCount(&st);
         // Let the server render every non-blob column as text.
-        IMetadataBuilder* b = out->getBuilder(&st);
+        Owned<IMetadataBuilder> b(out->getBuilder(&st));
         for (unsigned i = 0; i < n; ++i) {
             r.columns.emplace_back(out->getAlias(&st, i));
             const unsigned t = out->getType(&st, i) & ~1u;
@@ -111,19 +137,21 @@ Result runQuery(IAttachment* att, ITransaction* tra, const std::string& sql) {
             b->setSubType(&st, i, 0);
             if (t != SQL_TEXT && t != SQL_VARYING) b->setCharSet(&st, i, 0);
         }
-        IMessageMetadata* meta = b->getMetadata(&st);
-        b->release();
-        out->release();
+        Owned<IMessageMetadata> meta(b->getMetadata(&st));
+        b.reset();
+        out.reset();
         std::vector<unsigned char> buf(meta->getMessageLength(&st));
-        IResultSet* rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+        Owned<IResultSet> rs(stmt->openCursor(&st, tra, nullptr, nullptr, meta.get(), 0));
         while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
             Row row;
-            for (unsigned i = 0; i < n; ++i) row.push_back(columnText(meta, st, i, buf.data(), att, tra));
+            for (unsigned i = 0; i < n; ++i) row.push_back(columnText(meta.get(), st, i, buf.data(), att, tra));
             r.rows.push_back(std::move(row));
         }
         rs->close(&st);
-        meta->release();
+        lettingGo(rs);
+        meta.reset();
         stmt->free(&st);
+        lettingGo(stmt);
         return r;
     });
 }
@@ -172,21 +200,23 @@ std::optional<std::string> Result::first(const std::string& column) const {
 }
 
 struct Attachment::Impl {
-    IAttachment* att = nullptr;
+    Owned<IAttachment> att;
+    explicit Impl(Owned<IAttachment> a) : att(std::move(a)) {}
     ~Impl() {
         if (!att) return;
         Status s;
         try {
             att->detach(&s.w);
+            lettingGo(att);
         } catch (const FbException&) {
-            att->release();  // the connection is gone; drop our handle
+            // the connection is gone: releasing the handle is all that is left
         }
     }
 };
 
 struct Transaction::Impl {
-    IAttachment* att = nullptr;
-    ITransaction* tra = nullptr;
+    IAttachment* att = nullptr;  // the attachment's, not ours
+    Owned<ITransaction> tra;
 };
 
 Attachment::Attachment() = default;
@@ -195,8 +225,8 @@ Attachment::Attachment(Attachment&&) noexcept = default;
 Attachment& Attachment::operator=(Attachment&&) noexcept = default;
 
 namespace {
-IXpbBuilder* dpbFor(ThrowStatusWrapper& st, const Params& p) {
-    IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+Owned<IXpbBuilder> dpbFor(ThrowStatusWrapper& st, const Params& p) {
+    Owned<IXpbBuilder> dpb(master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     dpb->insertString(&st, isc_dpb_user_name, toLatin1(p.user).c_str());
     if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, toLatin1(p.password).c_str());
     if (!p.charset.empty()) dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
@@ -208,14 +238,12 @@ Attachment Attachment::open(const Params& p) {
     Status s;
     Attachment a;
     guarded([&] {
-        IXpbBuilder* dpb = dpbFor(s.w, p);
-        IProvider* prov = master()->getDispatcher();
+        Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
+        Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = toLatin1(p.connectionString());
-        IAttachment* att = prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w));
-        dpb->dispose();
-        prov->release();
-        a.impl_ = std::make_unique<Impl>();
-        a.impl_->att = att;
+        Owned<IAttachment> att(
+            prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+        a.impl_ = std::make_unique<Impl>(std::move(att));
     });
     return a;
 }
@@ -224,18 +252,16 @@ Attachment Attachment::create(const Params& p, const CreateOptions& o) {
     Status s;
     Attachment a;
     guarded([&] {
-        IXpbBuilder* dpb = dpbFor(s.w, p);
+        Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         dpb->insertInt(&s.w, isc_dpb_page_size, o.pageSize);
         dpb->insertString(&s.w, isc_dpb_set_db_charset, o.defaultCharset.c_str());
         dpb->insertInt(&s.w, isc_dpb_sql_dialect, o.dialect);
         if (!o.forcedWrites) dpb->insertInt(&s.w, isc_dpb_force_write, 0);
-        IProvider* prov = master()->getDispatcher();
+        Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = toLatin1(p.connectionString());
-        IAttachment* att = prov->createDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w));
-        dpb->dispose();
-        prov->release();
-        a.impl_ = std::make_unique<Impl>();
-        a.impl_->att = att;
+        Owned<IAttachment> att(
+            prov->createDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+        a.impl_ = std::make_unique<Impl>(std::move(att));
     });
     return a;
 }
@@ -243,14 +269,14 @@ Attachment Attachment::create(const Params& p, const CreateOptions& o) {
 void Attachment::setForcedWrites(const Params& p, bool on) {
     Status s;
     guarded([&] {
-        IXpbBuilder* dpb = dpbFor(s.w, p);
+        Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         dpb->insertInt(&s.w, isc_dpb_force_write, on ? 1 : 0);
-        IProvider* prov = master()->getDispatcher();
+        Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = toLatin1(p.connectionString());
-        IAttachment* att = prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w));
-        dpb->dispose();
-        prov->release();
+        Owned<IAttachment> att(
+            prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
         att->detach(&s.w);
+        lettingGo(att);
     });
 }
 
@@ -260,13 +286,13 @@ void Attachment::dropDatabase() {
     if (!impl_) return;
     Status s;
     guarded([&] { impl_->att->dropDatabase(&s.w); });
-    impl_->att = nullptr;
+    lettingGo(impl_->att);
     impl_.reset();
 }
 
 static IAttachment* need(const std::unique_ptr<Attachment::Impl>& impl) {
     if (!impl) throw Error("Firebird: the connection is not open");
-    return impl->att;
+    return impl->att.get();
 }
 
 Transaction Attachment::begin() {
@@ -274,9 +300,11 @@ Transaction Attachment::begin() {
     Status s;
     Transaction t;
     guarded([&] {
+        // Only a started transaction makes `t` active: its destructor rolls back.
+        Owned<ITransaction> tra(att->startTransaction(&s.w, 0, nullptr));
         t.impl_ = std::make_unique<Transaction::Impl>();
         t.impl_->att = att;
-        t.impl_->tra = att->startTransaction(&s.w, 0, nullptr);
+        t.impl_->tra = std::move(tra);
     });
     return t;
 }
@@ -308,12 +336,12 @@ Transaction& Transaction::operator=(Transaction&&) noexcept = default;
 
 void Transaction::execute(const std::string& sql) {
     if (!impl_) throw Error("Firebird: no active transaction");
-    runStatement(impl_->att, impl_->tra, sql);
+    runStatement(impl_->att, impl_->tra.get(), sql);
 }
 
 Result Transaction::query(const std::string& sql) {
     if (!impl_) throw Error("Firebird: no active transaction");
-    return runQuery(impl_->att, impl_->tra, sql);
+    return runQuery(impl_->att, impl_->tra.get(), sql);
 }
 
 void Transaction::commit() {
@@ -322,11 +350,13 @@ void Transaction::commit() {
     auto impl = std::move(impl_);
     try {
         impl->tra->commit(&s.w);
+        lettingGo(impl->tra);
     } catch (const FbException& e) {
         try {
             impl->tra->rollback(&s.w);
+            lettingGo(impl->tra);
         } catch (const FbException&) {
-            impl->tra->release();
+            // left to the handle's release
         }
         rethrow(e);
     }
@@ -338,9 +368,9 @@ void Transaction::rollback() {
     auto impl = std::move(impl_);
     try {
         impl->tra->rollback(&s.w);
+        lettingGo(impl->tra);
     } catch (const FbException& e) {
-        impl->tra->release();
-        rethrow(e);
+        rethrow(e);  // the handle is released on the way out
     }
 }
 
