@@ -2,7 +2,11 @@
 // unprivileged user (nobody), through the server or on the embedded engine,
 // with accented names and blanks in the path.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "baseline/criacao.h"
 #include "tests/support/harness.h"
@@ -117,7 +122,9 @@ TEST(Instalacao, NewAndExistingDatabasesUnderAnyPathAsRootOrNobody) {
         ASSERT_TRUE(fs::exists(alvo));
         EXPECT_FALSE(fs::exists(baseline::nomeTemporario(alvo)));
         EXPECT_EQ(umValor(alvo, "SELECT VER_CV FROM OP_PARAM"), "45");
-        if (c.existe) EXPECT_EQ(umValor(alvo, "SELECT MIN(COD_PARAM) FROM OP_PARAM"), "77");
+        if (c.existe) {
+            EXPECT_EQ(umValor(alvo, "SELECT MIN(COD_PARAM) FROM OP_PARAM"), "77");
+        }
         if (!c.existe) {
             // whoever created it, the server's user owns it and the group may read it
             struct stat st;
@@ -125,7 +132,9 @@ TEST(Instalacao, NewAndExistingDatabasesUnderAnyPathAsRootOrNobody) {
             EXPECT_EQ(st.st_uid, usuarioFirebird()->pw_uid);
             EXPECT_TRUE(st.st_mode & S_IRGRP);
         }
-        if (c.relativo) EXPECT_FALSE(fs::exists(servidorCwd / sub)) << servidorCwd;
+        if (c.relativo) {
+            EXPECT_FALSE(fs::exists(servidorCwd / sub)) << servidorCwd;
+        }
     }
 }
 
@@ -194,6 +203,74 @@ TEST(Instalacao, ErrorsThatEndARunSayWhatAndWhereAndCreateNothing) {
         for (const auto& e : fs::directory_iterator(h.dir)) depois.insert(e.path().filename());
         EXPECT_EQ(depois, antes);
     }
+}
+
+// Listens on [::1] only, on a port of its own, and passes every connection to
+// the server: a server that listens on the IPv6 loopback alone.
+class SoIpv6 {
+public:
+    SoIpv6() {
+        fd_ = ::socket(AF_INET6, SOCK_STREAM, 0);
+        int um = 1;
+        ::setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &um, sizeof um);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_loopback;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0) return;
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        porta = ntohs(a.sin6_port);
+        std::thread([fd = fd_] {
+            for (int c; (c = ::accept(fd, nullptr, nullptr)) >= 0;) std::thread(repassa, c).detach();
+        }).detach();
+    }
+    ~SoIpv6() { ::shutdown(fd_, SHUT_RDWR); }
+    int porta = 0;
+
+private:
+    static void repassa(int c) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(3050);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
+            char buf[65536];
+            for (bool vivo = true; vivo && ::poll(p, 2, -1) > 0;)
+                for (int i = 0; i < 2 && vivo; ++i)
+                    if (p[i].revents) {
+                        const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+                        vivo = n > 0 && ::write(p[1 - i].fd, buf, n) == n;
+                    }
+        }
+        ::close(s);
+        ::close(c);
+    }
+    int fd_;
+};
+
+// On a stock Debian the name localhost also stands for ::1, and the server
+// bound to it listens there only. The program reaches it by name all the same
+// (run in a mount namespace of its own whose /etc/hosts is a stock one).
+TEST(Instalacao, ServerListeningOnTheIpv6LoopbackOnlyIsReachedByName) {
+    SoIpv6 proxy;
+    ASSERT_NE(proxy.porta, 0);
+    testdb::Harness h("ipv6", false);
+    const std::string alvo = h.dir + "Ação.FDB";
+    existente(alvo);
+    escreveIni(h.dir, alvo, "localhost/" + std::to_string(proxy.porta));
+    const std::string hosts = h.dir + "hosts";
+    std::ofstream(hosts) << "127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n";
+
+    const std::string errFile = h.dir + "stderr.txt";
+    const std::string cmd = "unshare -m sh -c 'mount --bind " + hosts + " /etc/hosts && exec " + CVTORV_EXE +
+                            " --console --fluxo 0 --dir " + h.dir + "' >/dev/null 2>" + errFile + " </dev/null";
+    const int rc = WEXITSTATUS(std::system(cmd.c_str()));
+    std::ifstream e(errFile);
+    const std::string err(std::istreambuf_iterator<char>(e), {});
+    EXPECT_NE(rc, 1) << err;
+    EXPECT_EQ(umValor(alvo, "SELECT VER_CV FROM OP_PARAM"), "45") << err;
 }
 
 TEST(Instalacao, MovingIntoPlaceNeverReplacesAFile) {
