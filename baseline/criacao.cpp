@@ -20,7 +20,8 @@ namespace baseline {
 namespace {
 
 bool servidorLocal(const std::string& host) {
-    return host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1";
+    const std::string h = host.substr(0, host.find('/'));  // "localhost/3051": a port of its own
+    return h.empty() || h == "localhost" || h == "127.0.0.1" || h == "::1" || h == "[::1]";
 }
 
 std::string pastaDe(const std::string& path) {
@@ -83,6 +84,8 @@ void moveSemSubstituir(const std::string& de, const std::string& para) {
     // protected hard links) there is no move that is safe: refuse.
     if (::link(de.c_str(), para.c_str()) != 0)
         throw std::system_error(errno, std::generic_category(), "Não foi possível criar " + para);
+    // The database is in place; a temporary name left behind is removed by
+    // the next build.
     ::unlink(de.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <langinfo.h>
 #include <cstring>
 
 using namespace Firebird;
@@ -15,14 +16,14 @@ namespace fb {
 
 namespace {
 
-// The client library converts file names between UTF-8 and the character
-// set of LC_CTYPE (plain ASCII in the default "C" locale, where any accented
-// name fails). File names here are UTF-8, as the system's own are.
+// The client library (and the embedded engine) converts file names between
+// UTF-8 and the character set of LC_CTYPE: plain ASCII in the "C" locale a
+// program starts in, where any accented name fails. File names here are
+// UTF-8, as the system's own are.
 void nomesEmUtf8() {
-    const char* atual = std::setlocale(LC_CTYPE, nullptr);
-    if (!atual || std::strcmp(atual, "C") == 0 || std::strcmp(atual, "POSIX") == 0) {
-        if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
-    }
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 IMaster* master() {

@@ -22,7 +22,9 @@ listening() {
 }
 
 if ! listening >/dev/null; then
-    su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever"
+    # A UTF-8 locale: the server turns the UTF-8 file names it is given into
+    # names in its locale's character set (ASCII without one).
+    su -s /bin/sh firebird -c "LANG=C.UTF-8 LC_ALL=C.UTF-8 /usr/sbin/fbguard -daemon -forever"
     i=0
     until listening >/dev/null; do
         i=$((i + 1)); [ $i -gt 100 ] && { echo "firebird did not start (nothing on port 3050 of localhost)" >&2; exit 1; }
