@@ -42,7 +42,8 @@ std::string textoIni(const std::string& bytes) { return fb::isUtf8(bytes) ? byte
 void Conversao::leINI() {
     const std::string ini = dm_.dirExe + "ToRv.ini";
     std::ifstream f(ini, std::ios::binary);
-    if (!f) throw ErroExecucao("Lendo as configurações", "Arquivo de configuração não encontrado: " + ini);
+    const std::string fazendo = "Lendo as configurações em " + ini;
+    if (!f) throw ErroExecucao(fazendo, "Arquivo de configuração não encontrado: " + ini);
     const std::string texto = textoIni(std::string(std::istreambuf_iterator<char>(f), {}));
 
     // The INI reader cuts lines at INI_MAX_LINE; a longer path would be
@@ -53,16 +54,15 @@ void Conversao::leINI() {
         size_t fim = texto.find('\n', inicio);
         if (fim == std::string::npos) fim = texto.size();
         if (fim - inicio >= INI_MAX_LINE - 1)
-            throw ErroExecucao("Lendo as configurações", ini + ": a linha " + std::to_string(n) + " tem mais de " +
-                                                            std::to_string(INI_MAX_LINE - 2) + " caracteres");
+            throw ErroExecucao(fazendo, ini + ": a linha " + std::to_string(n) + " tem mais de " +
+                                            std::to_string(INI_MAX_LINE - 2) + " caracteres");
         inicio = fim + 1;
     }
     LeituraIni r;
     ini_parse_string(texto.c_str(), iniHandler, &r);
     if (r.diretorio.empty())
-        throw ErroExecucao("Lendo as configurações",
-                           ini + ": a chave DIRETORIO da seção [DATABASE] está vazia ou ausente; "
-                                 "informe o caminho da base de dados");
+        throw ErroExecucao(fazendo, ini + ": a chave DIRETORIO da seção [DATABASE] está vazia ou ausente; "
+                                          "informe o caminho da base de dados");
     // A relative path names a file beside ToRv.ini, for the embedded engine
     // and for the server alike (the server would take it from its own folder).
     fs::path d(r.diretorio);
