@@ -1,6 +1,9 @@
 #include "baseline/criacao.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,16 +20,39 @@ namespace baseline {
 namespace {
 
 bool servidorLocal(const std::string& host) {
-    return host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1";
+    const std::string h = host.substr(0, host.find('/'));  // "localhost/3051": a port of its own
+    return h.empty() || h == "localhost" || h == "127.0.0.1" || h == "::1" || h == "[::1]";
+}
+
+std::string pastaDe(const std::string& path) {
+    const fs::path pasta = fs::path(path).parent_path();
+    return pasta.empty() ? "." : pasta.string();
 }
 
 // Whether the database can be built aside and moved: a local file in a
-// folder that we may write.
+// folder that we may write. In a sticky folder (such as /tmp) only the
+// owner of a file may move it, and through the server the file is the
+// server's: unless the folder is ours, it is built in place.
 bool podeConstruirAoLado(const fb::Params& p) {
     if (p.database.empty() || !servidorLocal(p.host)) return false;
-    const fs::path pasta = fs::path(p.database).parent_path();
-    const std::string dir = pasta.empty() ? "." : pasta.string();
-    return ::access(dir.c_str(), W_OK | X_OK) == 0;
+    const std::string dir = pastaDe(p.database);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return false;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    const uid_t eu = ::geteuid();
+    if (!p.host.empty() && (st.st_mode & S_ISVTX) && eu != 0 && st.st_uid != eu) return false;
+    return true;
+}
+
+// A database created by root on the embedded engine would belong to root,
+// and the server could not open it afterwards: it is given to the server's
+// user (mode unchanged, group readable).
+void entregaAoServidor(const std::string& path) {
+    if (::geteuid() != 0) return;
+    const struct passwd* fbUser = ::getpwnam("firebird");
+    if (!fbUser) return;
+    if (::chown(path.c_str(), fbUser->pw_uid, fbUser->pw_gid) != 0)
+        throw std::system_error(errno, std::generic_category(), "Não foi possível entregar " + path + " ao usuário firebird");
 }
 
 void sincroniza(const std::string& path) {
@@ -48,6 +74,20 @@ void roda(fb::Attachment& db, Andamento& ui, const std::vector<std::string>& scr
 }
 
 }  // namespace
+
+void moveSemSubstituir(const std::string& de, const std::string& para) {
+    if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw std::system_error(errno, std::generic_category(), "Não foi possível criar " + para);
+    // The file system cannot refuse to replace within a rename: link() never
+    // replaces either. Where link() is refused (a file of another user with
+    // protected hard links) there is no move that is safe: refuse.
+    if (::link(de.c_str(), para.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category(), "Não foi possível criar " + para);
+    // The database is in place; a temporary name left behind is removed by
+    // the next build.
+    ::unlink(de.c_str());
+}
 
 std::string nomeTemporario(const std::string& path) { return path + ".criando"; }
 
@@ -81,12 +121,11 @@ void criaBanco(const fb::Params& p, Andamento& ui, const std::vector<std::string
         roda(db, ui, script);
         db.close();
         fb::Attachment::setForcedWrites(aside, true);
+        entregaAoServidor(aside.database);
         sincroniza(aside.database);
-        // link() refuses to replace a file that appeared at the path meanwhile.
-        if (::link(aside.database.c_str(), p.database.c_str()) != 0)
-            throw std::system_error(errno, std::generic_category(), "Não foi possível criar " + p.database);
-        fs::remove(aside.database, ec);
-        sincroniza(fs::path(p.database).parent_path().empty() ? "." : fs::path(p.database).parent_path().string());
+        // A file that appeared at the path meanwhile is never replaced.
+        moveSemSubstituir(aside.database, p.database);
+        sincroniza(pastaDe(p.database));
     } catch (...) {
         try {
             if (db.isOpen()) db.dropDatabase();

@@ -18,6 +18,10 @@ void criaBanco(const fb::Params& p, Andamento& ui);
 // The same with any script (used by the tests of the runner).
 void criaBanco(const fb::Params& p, Andamento& ui, const std::vector<std::string>& script);
 
+// Moves a file to a path where nothing may be replaced: fails (errno in a
+// std::system_error) when something is already there.
+void moveSemSubstituir(const std::string& de, const std::string& para);
+
 // Name under which a database is built before it is moved to `path`.
 std::string nomeTemporario(const std::string& path);
 

@@ -100,7 +100,8 @@ int console(int argc, char** argv) {
     try {
         conv.btnExecClick();
     } catch (const std::exception& e) {
-        std::cerr << "cvtorv: " << e.what() << std::endl;
+        // The first line says what the run was doing; the server's text follows.
+        std::cerr << e.what() << std::endl;
         return 1;
     }
     if (!ui.alertas.empty()) {

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <langinfo.h>
 #include <cstring>
 #include <memory>
 
@@ -14,8 +17,18 @@ namespace fb {
 
 namespace {
 
+// The client library (and the embedded engine) converts file names between
+// UTF-8 and the character set of LC_CTYPE: plain ASCII in the "C" locale a
+// program starts in, where any accented name fails. File names here are
+// UTF-8, as the system's own are.
+void nomesEmUtf8() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
 IMaster* master() {
-    static IMaster* m = fb_get_master_interface();
+    static IMaster* m = (nomesEmUtf8(), fb_get_master_interface());
     return m;
 }
 
@@ -59,12 +72,37 @@ std::vector<long> codesOf(const ISC_STATUS* v) {
     return codes;
 }
 
+// The server sends the operating system's error as its own text, not as a
+// number (only the embedded engine keeps the number). The one reason that
+// matters here, a missing file, is taken back to its number from the texts
+// a Linux or a Windows server gives for it.
+int errnoDoTexto(const char* t) {
+    static const char* const ausente[] = {"No such file or directory", "The system cannot find the file specified.",
+                                          "The system cannot find the path specified."};
+    for (const char* a : ausente)
+        if (std::strcmp(t, a) == 0) return ENOENT;
+    return 0;
+}
+
 [[noreturn]] void rethrow(const FbException& e) {
     char buf[4096];
     master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
     const ISC_STATUS* v = e.getStatus()->getErrors();
     long long code = isc_sqlcode(v);
-    throw Error(fromLatin1(buf), code, codesOf(v));
+    // The OS error number and the operation of an I/O error, read from the
+    // vector's arguments rather than from its text.
+    int os = 0;
+    std::string op;
+    for (const ISC_STATUS* a = v; a && *a != isc_arg_end; a += (*a == isc_arg_cstring) ? 3 : 2) {
+        if (a[0] == isc_arg_unix && os == 0) os = static_cast<int>(a[1]);
+        if (a[0] == isc_arg_interpreted && os == 0) os = errnoDoTexto(reinterpret_cast<const char*>(a[1]));
+        if (a[0] == isc_arg_gds && a[1] == isc_io_error && a[2] == isc_arg_string && op.empty())
+            op = reinterpret_cast<const char*>(a[3]);
+    }
+    // File names come back as they were sent (UTF-8); texts of the
+    // database (exception messages) in its character set.
+    const std::string texto(buf);
+    throw Error(isUtf8(texto) ? texto : fromLatin1(texto), code, codesOf(v), os, op);
 }
 
 // Runs f, turning client-library failures into fb::Error.
@@ -166,8 +204,15 @@ void runStatement(IAttachment* att, ITransaction* tra, const std::string& sql) {
 
 }  // namespace
 
-Error::Error(const std::string& message, long long sqlcode, std::vector<long> gdscodes)
-    : std::runtime_error(message), sqlcode_(sqlcode), gdscodes_(std::move(gdscodes)) {}
+Error::Error(const std::string& message, long long sqlcode, std::vector<long> gdscodes, int osError,
+             std::string ioOperation)
+    : std::runtime_error(message),
+      sqlcode_(sqlcode),
+      gdscodes_(std::move(gdscodes)),
+      osError_(osError),
+      ioOperation_(std::move(ioOperation)) {}
+
+bool Error::fileMissing() const { return has(isc_io_error) && ioOperation_ == "open" && osError_ == ENOENT; }
 
 bool Error::has(long gdscode) const {
     return std::find(gdscodes_.begin(), gdscodes_.end(), gdscode) != gdscodes_.end();
@@ -230,6 +275,8 @@ Owned<IXpbBuilder> dpbFor(ThrowStatusWrapper& st, const Params& p) {
     dpb->insertString(&st, isc_dpb_user_name, toLatin1(p.user).c_str());
     if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, toLatin1(p.password).c_str());
     if (!p.charset.empty()) dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
+    // File names travel as UTF-8 whatever the connection's character set.
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
     return dpb;
 }
 }  // namespace
@@ -240,7 +287,7 @@ Attachment Attachment::open(const Params& p) {
     guarded([&] {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         Owned<IProvider> prov(master()->getDispatcher());
-        const std::string cs = toLatin1(p.connectionString());
+        const std::string cs = p.connectionString();
         Owned<IAttachment> att(
             prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
         a.impl_ = std::make_unique<Impl>(std::move(att));
@@ -258,7 +305,7 @@ Attachment Attachment::create(const Params& p, const CreateOptions& o) {
         dpb->insertInt(&s.w, isc_dpb_sql_dialect, o.dialect);
         if (!o.forcedWrites) dpb->insertInt(&s.w, isc_dpb_force_write, 0);
         Owned<IProvider> prov(master()->getDispatcher());
-        const std::string cs = toLatin1(p.connectionString());
+        const std::string cs = p.connectionString();
         Owned<IAttachment> att(
             prov->createDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
         a.impl_ = std::make_unique<Impl>(std::move(att));
@@ -272,7 +319,7 @@ void Attachment::setForcedWrites(const Params& p, bool on) {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         dpb->insertInt(&s.w, isc_dpb_force_write, on ? 1 : 0);
         Owned<IProvider> prov(master()->getDispatcher());
-        const std::string cs = toLatin1(p.connectionString());
+        const std::string cs = p.connectionString();
         Owned<IAttachment> att(
             prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
         att->detach(&s.w);
@@ -400,6 +447,18 @@ std::string toLatin1(const std::string& utf8) {
         i += extra + 1;
     }
     return out;
+}
+
+bool isUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        const int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || (extra == 1 && c < 0xC2) || (extra > 0 && i + extra >= s.size())) return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 std::string fromLatin1(const std::string& latin1) {

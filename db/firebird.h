@@ -17,7 +17,8 @@ namespace fb {
 // An error reported by the client library, carrying the server's message.
 class Error : public std::runtime_error {
 public:
-    Error(const std::string& message, long long sqlcode = 0, std::vector<long> gdscodes = {});
+    Error(const std::string& message, long long sqlcode = 0, std::vector<long> gdscodes = {}, int osError = 0,
+          std::string ioOperation = {});
     long long sqlcode() const { return sqlcode_; }
     // The isc_* codes of the status vector, in order.
     const std::vector<long>& gdscodes() const { return gdscodes_; }
@@ -26,10 +27,18 @@ public:
     bool systemTableWrite() const;
     // NOT NULL refused because the table holds rows with nulls in the column.
     bool nullsPresent() const;
+    // The operating system's error number in the status vector (0: none).
+    // Through a server only a missing file (ENOENT) is known by number.
+    int osError() const { return osError_; }
+    // The server could not open the file because it does not exist (as
+    // opposed to a folder it may not enter, a lock, a bad password...).
+    bool fileMissing() const;
 
 private:
     long long sqlcode_;
     std::vector<long> gdscodes_;
+    int osError_;
+    std::string ioOperation_;  // the operation named by an I/O error ("open", "open O_CREAT"...)
 };
 
 // Where and how to attach. `database` is what goes into the connection string
@@ -123,5 +132,6 @@ private:
 // UTF-8 <-> ISO8859_1 (characters outside Latin-1 become '?').
 std::string toLatin1(const std::string& utf8);
 std::string fromLatin1(const std::string& latin1);
+bool isUtf8(const std::string& s);
 
 }  // namespace fb

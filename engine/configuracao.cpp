@@ -4,8 +4,15 @@
 #include <ini.h>
 #include <strings.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include "db/firebird.h"
+#include "engine/erro_execucao.h"
+
+namespace fs = std::filesystem;
 
 namespace engine {
 
@@ -26,24 +33,41 @@ int iniHandler(void* user, const char* section, const char* name, const char* va
     return 1;
 }
 
+// The text of ToRv.ini as UTF-8. Files written on Windows may hold Latin-1
+// bytes: a text that is not valid UTF-8 is taken as Latin-1.
+std::string textoIni(const std::string& bytes) { return fb::isUtf8(bytes) ? bytes : fb::fromLatin1(bytes); }
+
 }  // namespace
 
 void Conversao::leINI() {
     const std::string ini = dm_.dirExe + "ToRv.ini";
+    std::ifstream f(ini, std::ios::binary);
+    const std::string fazendo = "Lendo as configurações em " + ini;
+    if (!f) throw ErroExecucao(fazendo, "Arquivo de configuração não encontrado: " + ini);
+    const std::string texto = textoIni(std::string(std::istreambuf_iterator<char>(f), {}));
+
     // The INI reader cuts lines at INI_MAX_LINE; a longer path would be
     // read short and name another file.
     // The line itself is not quoted: it may hold the password.
-    if (std::ifstream f(ini); f) {
-        std::string linha;
-        for (int n = 1; std::getline(f, linha); ++n)
-            if (linha.size() >= INI_MAX_LINE - 1)
-                throw std::runtime_error(ini + ": a linha " + std::to_string(n) + " tem mais de " +
-                                         std::to_string(INI_MAX_LINE - 2) + " caracteres");
+    size_t inicio = 0;
+    for (int n = 1; inicio <= texto.size(); ++n) {
+        size_t fim = texto.find('\n', inicio);
+        if (fim == std::string::npos) fim = texto.size();
+        if (fim - inicio >= INI_MAX_LINE - 1)
+            throw ErroExecucao(fazendo, ini + ": a linha " + std::to_string(n) + " tem mais de " +
+                                            std::to_string(INI_MAX_LINE - 2) + " caracteres");
+        inicio = fim + 1;
     }
     LeituraIni r;
-    // A missing file leaves every value at its default.
-    ini_parse(ini.c_str(), iniHandler, &r);
-    vgb_dirBD = r.diretorio;
+    ini_parse_string(texto.c_str(), iniHandler, &r);
+    if (r.diretorio.empty())
+        throw ErroExecucao(fazendo, ini + ": a chave DIRETORIO da seção [DATABASE] está vazia ou ausente; "
+                                          "informe o caminho da base de dados");
+    // A relative path names a file beside ToRv.ini, for the embedded engine
+    // and for the server alike (the server would take it from its own folder).
+    fs::path d(r.diretorio);
+    if (d.is_relative()) d = fs::absolute(fs::path(dm_.dirExe) / d).lexically_normal();
+    vgb_dirBD = d.string();
     dm_.credenciais = r.cred;
 }
 

@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
+#include "engine/erro_execucao.h"
+#include "engine/existencia.h"
 
 namespace engine {
 
@@ -17,18 +19,34 @@ Conversao::Conversao(RunUi& ui, DataModule1& dm) : ui_(ui), dm_(dm) {}
 void Conversao::btnExecClick() {
     excecoes.reset();
     ui_.escondeAlertas();
-    executa();
+    fazendo_ = "Lendo as configurações em " + dm_.dirExe + "ToRv.ini";
+    try {
+        executa();
+    } catch (const ErroExecucao&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ErroExecucao(fazendo_, e.what());
+    }
     dm_.fechaPrincipal();
     dm_.fechaSenhas();
     ui_.status("Concluído!");
+}
+
+// Names a database and where it is reached; never the password.
+std::string Conversao::naBase(const std::string& database) const {
+    const std::string& s = dm_.credenciais.servidor;
+    return "a base de dados " + database + (s.empty() ? " (motor embutido, sem servidor)" : " no servidor " + s);
 }
 
 void Conversao::abreConexoes() {
     dm_.fechaPrincipal();
     dm_.databasePrincipal = vgb_dirBD;
     dm_.databaseSenhas = dm_.dirExe + "QXPLENUC.FDB";
+    fazendo_ = "Abrindo " + naBase(dm_.databasePrincipal);
     dm_.abrePrincipal();
+    fazendo_ = "Abrindo " + naBase(dm_.databaseSenhas);
     dm_.abreSenhas();
+    fazendo_ = "Convertendo " + naBase(vgb_dirBD);
 }
 
 void Conversao::progresso(double pos) {
@@ -41,8 +59,8 @@ void Conversao::progresso(double pos) {
 
 void Conversao::executa() {
     leINI();
-    std::error_code ec;
-    if (!std::filesystem::exists(vgb_dirBD, ec)) criaBD();
+    fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
+    if (!bancoExiste(dm_.params(vgb_dirBD))) criaBD();
     abreConexoes();
 
     const int v = getVerTORV();
@@ -76,6 +94,7 @@ void Conversao::executa() {
 
 void Conversao::aplicaPasso(const steps::Step& passo) {
     vgb_Cur_Atu = passo.number;
+    fazendo_ = "Convertendo " + naBase(vgb_dirBD) + " (passo " + std::to_string(passo.number) + ")";
     ui_.status("Convertendo BD!");
     for (const auto& item : passo.items) {
         if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
@@ -123,6 +142,7 @@ void Conversao::acao(const steps::DriverAction& a) {
 }
 
 void Conversao::criaBD() {
+    fazendo_ = "Criando " + naBase(vgb_dirBD);
     ui_.status("Criando Base de Dados!");
     ui_.processEvents();
     baseline::criaBanco(dm_.params(vgb_dirBD), ui_);

@@ -54,6 +54,10 @@ private:
     bool sondaVazia(const std::string& sonda, const std::string& coluna);
     void progresso(double pos);
 
+    // What the run is doing, for the first line of an error that ends it.
+    std::string fazendo_;
+    std::string naBase(const std::string& database) const;
+
     RunUi& ui_;
     DataModule1& dm_;
     double pbMax_ = 100, pbPos_ = 0;

@@ -10,11 +10,24 @@ ISQL=isql-fb
 mkdir -p /run/firebird3.0 /var/lib/firebird/3.0/data
 chown firebird:firebird /run/firebird3.0 /var/lib/firebird/3.0/data
 
-if ! (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
-    su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever"
+# The server binds to the name "localhost", which may mean 127.0.0.1, ::1 or
+# both (a stock Debian 12 lists ::1 too, and the server then listens there
+# only). Wait for it the way its clients reach it: any address of the name.
+listening() {
+    local a
+    for a in $(getent ahosts localhost | awk '{print $1}' | sort -u); do
+        if (exec 3<>"/dev/tcp/$a/3050") 2>/dev/null; then echo "$a"; return 0; fi
+    done
+    return 1
+}
+
+if ! listening >/dev/null; then
+    # A UTF-8 locale: the server turns the UTF-8 file names it is given into
+    # names in its locale's character set (ASCII without one).
+    su -s /bin/sh firebird -c "LANG=C.UTF-8 LC_ALL=C.UTF-8 /usr/sbin/fbguard -daemon -forever"
     i=0
-    until (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; do
-        i=$((i + 1)); [ $i -gt 100 ] && { echo "firebird did not start" >&2; exit 1; }
+    until listening >/dev/null; do
+        i=$((i + 1)); [ $i -gt 100 ] && { echo "firebird did not start (nothing on port 3050 of localhost)" >&2; exit 1; }
         sleep 0.1
     done
 fi
@@ -38,4 +51,4 @@ if ! try_login "$PASS"; then
     sed -i "s/^ISC_PASSWORD=.*/ISC_PASSWORD=\"$PASS\"/" "$PWFILE"
     try_login "$PASS" || { echo "cannot log in as SYSDBA" >&2; exit 1; }
 fi
-echo "firebird: listening on 127.0.0.1:3050, SYSDBA ready"
+echo "firebird: listening on localhost ($(listening)) port 3050, SYSDBA ready"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/erro_execucao.h"
 #include "tests/support/harness.h"
 #include "tests/support/testdb.h"
 
@@ -98,15 +99,20 @@ TEST(RunDriver, AlreadyConvertedDatabaseIsLeftAlone) {
     EXPECT_FALSE(h.dm.conSenhas.isOpen());
 }
 
-TEST(RunDriver, ConfigurationErrorsEndTheRunWithTheLibraryMessage) {
-    {  // no ToRv.ini: creation under an empty name fails, nothing is written
+TEST(RunDriver, ConfigurationErrorsEndTheRunSayingWhatItWasDoing) {
+    {  // no ToRv.ini: refused before anything else, nothing is written
         testdb::Harness h("noini", false);
         fs::remove(h.dir + "ToRv.ini");
         const auto antes = std::distance(fs::directory_iterator(h.dir), fs::directory_iterator());
-        EXPECT_THROW(h.conv.btnExecClick(), fb::Error);
+        try {
+            h.conv.btnExecClick();
+            ADD_FAILURE() << "a missing ToRv.ini must end the run";
+        } catch (const engine::ErroExecucao& e) {
+            EXPECT_NE(e.detalhe().find(h.dir + "ToRv.ini"), std::string::npos) << e.what();
+            EXPECT_NE(e.detalhe().find("não encontrado"), std::string::npos) << e.what();
+        }
         EXPECT_EQ(std::distance(fs::directory_iterator(h.dir), fs::directory_iterator()), antes);
-        EXPECT_EQ(h.ui.statuses, std::vector<std::string>{"Criando Base de Dados!"});
-        EXPECT_FALSE(fs::exists("localhost:"));  // an empty name must not become a file named after the host
+        EXPECT_TRUE(h.ui.statuses.empty());
     }
     {  // no security database: the run stops before any version is read
         testdb::Harness h("nosec", false);
@@ -115,8 +121,9 @@ TEST(RunDriver, ConfigurationErrorsEndTheRunWithTheLibraryMessage) {
         try {
             h.conv.btnExecClick();
             FAIL();
-        } catch (const fb::Error& e) {
-            EXPECT_NE(std::string(e.what()).find("QXPLENUC.FDB"), std::string::npos) << e.what();
+        } catch (const engine::ErroExecucao& e) {
+            EXPECT_EQ(e.fazendo(), "Abrindo a base de dados " + h.dir + "QXPLENUC.FDB no servidor localhost");
+            EXPECT_NE(e.detalhe().find("QXPLENUC.FDB"), std::string::npos) << e.what();
         }
         EXPECT_TRUE(h.ui.statuses.empty());
         EXPECT_EQ(h.ui.max, 100);  // the bar was never set up
@@ -140,7 +147,7 @@ TEST(Settings, DefaultsAndOverridesFromTheDatabaseSection) {
     testdb::Harness h("settings", false);
     std::ofstream(h.dir + "ToRv.ini") << "[OUTRA]\nDIRETORIO=/x\n[database]\ndiretorio = C:\\TORV\\A,B.FDB\n";
     h.conv.leINI();
-    EXPECT_EQ(h.conv.vgb_dirBD, "C:\\TORV\\A,B.FDB");  // backslashes and commas kept
+    EXPECT_EQ(h.conv.vgb_dirBD, h.dir + "C:\\TORV\\A,B.FDB");  // relative here; backslashes and commas kept
     EXPECT_EQ(h.dm.credenciais.servidor, "localhost");
     EXPECT_EQ(h.dm.credenciais.usuario, "SYSDBA");
     EXPECT_EQ(h.dm.credenciais.senha, engine::Credenciais::defaultSenha());
@@ -153,8 +160,7 @@ TEST(Settings, DefaultsAndOverridesFromTheDatabaseSection) {
     EXPECT_EQ(h.dm.credenciais.senha, "segredo");
 
     fs::remove(h.dir + "ToRv.ini");
-    h.conv.leINI();
-    EXPECT_EQ(h.conv.vgb_dirBD, "");
+    EXPECT_THROW(h.conv.leINI(), engine::ErroExecucao);
 
     // A path longer than the reader's line is refused rather than read short.
     std::ofstream(h.dir + "ToRv.ini") << "[DATABASE]\nDIRETORIO=/" << std::string(250, 'p') << "/t.fdb\n";
@@ -167,6 +173,32 @@ TEST(Settings, DefaultsAndOverridesFromTheDatabaseSection) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).find("sss"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("linha 2"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Settings, DatabasePathIsReadAsUtf8OrLatin1AndResolvedBesideTheIni) {
+    testdb::Harness h("iniPaths", false);
+    struct Caso { std::string linha, esperado; };
+    const std::vector<Caso> casos = {
+        {"DIRETORIO=Produção Fábrica/TORV.FDB", h.dir + "Produção Fábrica/TORV.FDB"},
+        {"DIRETORIO=Produ\xe7\xe3o F\xe1" "brica/TORV.FDB", h.dir + "Produção Fábrica/TORV.FDB"},  // Latin-1 bytes
+        {"DIRETORIO=../outra/./T.FDB", fs::path(h.dir).parent_path().parent_path().string() + "/outra/T.FDB"},
+        {"DIRETORIO=/abs/Ação.FDB", "/abs/Ação.FDB"},
+    };
+    for (const auto& c : casos) {
+        std::ofstream(h.dir + "ToRv.ini", std::ios::binary) << "[DATABASE]\n" << c.linha << "\n";
+        h.conv.leINI();
+        EXPECT_EQ(h.conv.vgb_dirBD, c.esperado) << c.linha;
+    }
+    for (const std::string ini : {"[DATABASE]\nDIRETORIO=\n", "[DATABASE]\nSERVIDOR=localhost\n", ""}) {
+        std::ofstream(h.dir + "ToRv.ini", std::ios::trunc) << ini;
+        try {
+            h.conv.leINI();
+            ADD_FAILURE() << "accepted: " << ini;
+        } catch (const engine::ErroExecucao& e) {
+            EXPECT_NE(e.detalhe().find("DIRETORIO"), std::string::npos) << e.what();
+            EXPECT_NE(e.detalhe().find(h.dir + "ToRv.ini"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -306,7 +306,10 @@ TEST_F(Janela, ErroNaoTratadoVaiParaACaixaDeErro) {
     f.btnExecClick();
     EXPECT_TRUE(caixa.abriu());
     EXPECT_EQ(icone, QMessageBox::Critical);
-    EXPECT_TRUE(texto.contains(QStringLiteral("QXPLENUC.FDB"))) << texto.toStdString();
+    // first what the run was doing, then the server's own text
+    const QString primeira = QString::fromStdString("Abrindo a base de dados " + h.dir + "QXPLENUC.FDB no servidor localhost:");
+    EXPECT_EQ(texto.section('\n', 0, 0), primeira) << texto.toStdString();
+    EXPECT_TRUE(texto.section('\n', 1).contains(QStringLiteral("QXPLENUC.FDB"))) << texto.toStdString();
     EXPECT_FALSE(executandoDuranteErro);
     EXPECT_NE(f.lblMenssagens->text(), QStringLiteral("Concluído!"));
     EXPECT_TRUE(f.btnExec->isEnabled());
