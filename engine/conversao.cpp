@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -12,14 +13,21 @@
 
 namespace engine {
 
-Conversao::Conversao(RunUi& ui, DataModule1& dm) : ui_(ui), dm_(dm) {}
+Conversao::Conversao(RunUi& ui, DataModule1& dm) : registro(ui), ui_(ui), dm_(dm) {}
 
 void Conversao::btnExecClick() {
     excecoes.reset();
-    ui_.escondeAlertas();
-    executa();
-    dm_.fechaPrincipal();
-    dm_.fechaSenhas();
+    registro.inicio(dm_.dirExe + "ToRv.log");
+    try {
+        ui_.escondeAlertas();
+        executa();
+        dm_.fechaPrincipal();
+        dm_.fechaSenhas();
+    } catch (const std::exception& e) {
+        registro.interrompido(e.what());
+        throw;
+    }
+    registro.fim(excecoes ? static_cast<int>(excecoes->size() / 3) : 0);
     ui_.status("Concluído!");
 }
 
@@ -41,11 +49,18 @@ void Conversao::progresso(double pos) {
 
 void Conversao::executa() {
     leINI();
+    registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
     std::error_code ec;
-    if (!std::filesystem::exists(vgb_dirBD, ec)) criaBD();
+    if (!std::filesystem::exists(vgb_dirBD, ec)) {
+        criaBD();
+        registro.criado();
+    }
     abreConexoes();
 
     const int v = getVerTORV();
+    aAplicar_ = std::max(steps::kUltimaVersao - v, 0);
+    aplicados_ = 0;
+    registro.versaoAntes(v, aAplicar_);
     pbMax_ = steps::kUltimaVersao - v;
     ui_.progressMax(pbMax_);
     progresso(0);
@@ -71,16 +86,26 @@ void Conversao::executa() {
         ui_.mensagem("CVTORV", "SISTEMA JÁ FOI CONVERTIDO!", 1);
     }
     if (excecoes) ui_.mostraAlertas(*excecoes);
+    try {
+        registro.versaoDepois(getVerTORV());
+    } catch (const std::exception& e) {
+        registro.versaoDepoisIlegivel(e.what());
+    }
     dm_.fechaPrincipal();
 }
 
 void Conversao::aplicaPasso(const steps::Step& passo) {
+    const auto t0 = std::chrono::steady_clock::now();
     vgb_Cur_Atu = passo.number;
     ui_.status("Convertendo BD!");
     for (const auto& item : passo.items) {
         if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
         else acao(std::get<steps::DriverAction>(item));
     }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++aplicados_;
+    registro.passo(passo.number, s);
+    ui_.passoAplicado(passo.number, aplicados_, std::max(aAplicar_, aplicados_), s);
 }
 
 void Conversao::aplicaPassos(int de, int ate) {
@@ -102,6 +127,7 @@ void Conversao::acao(const steps::DriverAction& a) {
         case Action::ProgressTick: progresso(pbPos_ + 1); break;
         case Action::ChooseFlow: {
             const int fluxo = ui_.escolheFluxo();
+            registro.fluxo(fluxo);
             std::vector<std::string> linhas;
             if (fluxo == 1) linhas = steps::InsertFluxo1();
             else if (fluxo == 2) linhas = steps::InsereFluxo2();
