@@ -23,6 +23,6 @@ rm -f build-pkg/cvtorv_*.deb
 (cd build-pkg && cpack -G DEB)
 cp build-pkg/cvtorv_*_amd64.deb .
 deb=$(ls cvtorv_*_amd64.deb)
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb -f "$deb"
 dpkg-deb --contents "$deb"
 echo "$deb"
