@@ -16,7 +16,7 @@ if [ -n "$need" ]; then
     $SUDO apt-get install -y -q --no-install-recommends $need </dev/null
 fi
 [ -x build/cvtorv ] || ./scripts/build.sh cvtorv
-sh scripts/start-firebird.sh >/dev/null
+bash scripts/start-firebird.sh >/dev/null
 
 senha=${CVTORV_PASSWORD:-plumtiger}
 work=$(mktemp -d /tmp/cvtorv-shot.XXXXXX)
@@ -41,7 +41,7 @@ Xvfb $disp -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 prog=""
 cleanup() {
-    [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
+    if [ -n "$prog" ]; then kill "$prog" 2>/dev/null || true; wait "$prog" 2>/dev/null || true; fi
     kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
