@@ -104,9 +104,18 @@ TEST(RunDriver, ConfigurationErrorsEndTheRunWithTheLibraryMessage) {
     {  // no ToRv.ini: creation under an empty name fails, nothing is written
         testdb::Harness h("noini", false);
         fs::remove(h.dir + "ToRv.ini");
-        const auto antes = std::distance(fs::directory_iterator(h.dir), fs::directory_iterator());
+        // the run log is the only file a failed creation leaves
+        auto arquivos = [&] {
+            std::vector<std::string> n;
+            for (const auto& e : fs::directory_iterator(h.dir))
+                if (e.path().filename() != "ToRv.log") n.push_back(e.path().filename());
+            std::sort(n.begin(), n.end());
+            return n;
+        };
+        const auto antes = arquivos();
         EXPECT_THROW(h.conv.btnExecClick(), fb::Error);
-        EXPECT_EQ(std::distance(fs::directory_iterator(h.dir), fs::directory_iterator()), antes);
+        EXPECT_EQ(arquivos(), antes);
+        EXPECT_TRUE(fs::exists(h.dir + "ToRv.log"));
         EXPECT_EQ(h.ui.statuses, std::vector<std::string>{"Criando Base de Dados!"});
         EXPECT_FALSE(fs::exists("localhost:"));  // an empty name must not become a file named after the host
     }
