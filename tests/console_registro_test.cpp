@@ -22,9 +22,9 @@ struct Saida {
     std::string out, err;
 };
 
-Saida roda(const std::string& args) {
+Saida roda(const std::string& args, const std::string& programa = CVTORV_EXE) {
     const std::string errFile = testdb::scratchDir() + "/stderr_registro.txt";
-    const std::string cmd = std::string(CVTORV_EXE) + " " + args + " 2>" + errFile + " </dev/null";
+    const std::string cmd = programa + " " + args + " 2>" + errFile + " </dev/null";
     Saida s;
     FILE* p = ::popen(cmd.c_str(), "r");  // stdout is a pipe, not a terminal
     std::array<char, 4096> buf;
@@ -245,6 +245,17 @@ TEST(ConsoleRegistro, EstadoListsWhatARunWouldDoAndChangesNothing) {
     EXPECT_EQ(f.status, 1);
     EXPECT_FALSE(f.err.empty());
     EXPECT_FALSE(fs::exists(h.dir + "falta.fdb"));
+}
+
+TEST(ConsoleRegistro, OnATerminalTheStepCounterStandsOut) {
+    testdb::Harness h("rtty", false);
+    h.writeIni(pequeno("rttydb", 44));
+    // script(1) gives the program a pseudo-terminal as its standard output
+    const auto s = roda("-qec '" + std::string(CVTORV_EXE) + " --console --dir " + h.dir +
+                        " --fluxo 0' /dev/null",
+                          "script");
+    ASSERT_EQ(s.status, 3) << s.out << s.err;
+    EXPECT_NE(s.out.find("\033[1m[1/1]\033[0m passo 45 aplicado em "), std::string::npos) << s.out;
 }
 
 TEST(ConsoleRegistro, VersionNamesTheProgramAndTheSchemaItBringsDatabasesTo) {
