@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
+#include "steps/catalogue.h"
 
 namespace cli {
 
@@ -15,11 +18,21 @@ namespace {
 
 const char* kUso =
     "uso: cvtorv --console [--dir PASTA] [--fluxo N]\n"
+    "     cvtorv --console --estado [--dir PASTA]\n"
+    "     cvtorv --version\n"
     "  Cria (se faltar) e converte o banco de dados nomeado em ToRv.ini, como um clique em \"Executar\".\n"
-    "  --dir PASTA  pasta de ToRv.ini, QXPLENUC.FDB e DESLIGA_TORV.QX (padrão: a do programa)\n"
+    "  --dir PASTA  pasta de ToRv.ini, ToRv.log, QXPLENUC.FDB e DESLIGA_TORV.QX (padrão: a do programa)\n"
     "  --fluxo N    resposta à pergunta do fluxo pré-cadastrado: 0 (nenhum), 1, 2 ou 3\n"
     "               (sem ela, a pergunta é feita num terminal e respondida 0 fora dele)\n"
+    "  --estado     mostra o banco, o servidor, a versão gravada, os passos pendentes e as\n"
+    "               outras conexões, sem alterar nada (saída 0, ou 1 se o banco não abrir)\n"
     "Saída: 0 concluído sem alertas, 3 concluído com alertas, 1 erro, 2 uso incorreto.\n";
+
+std::string duracao(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f s", s);
+    return b;
+}
 
 std::string paraTela(std::string t) {
     for (auto& c : t)
@@ -31,6 +44,38 @@ class ConsoleUi : public engine::RunUi {
 public:
     int fluxo = -1;  // -1: ask on a terminal
     int linhas = 0;
+    int aplicados = 0;
+    bool terminal = ::isatty(1) == 1;
+    bool semRegistro = false;
+    const std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
+
+    double decorrido() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    }
+    void passoAplicado(int passo, int feitos, int total, double segundos) override {
+        aplicados = feitos;
+        // On a terminal the counter stands out; a pipe or a file gets plain text.
+        const std::string conta = "[" + std::to_string(feitos) + "/" + std::to_string(total) + "]";
+        std::cout << (terminal ? "\033[1m" + conta + "\033[0m" : conta) << " passo " << passo
+                  << " aplicado em " << duracao(segundos) << "; decorrido " << duracao(decorrido())
+                  << std::endl;
+    }
+    void avisoRegistro(const std::string& texto) override {
+        semRegistro = true;
+        std::cerr << "cvtorv: " << texto << std::endl;
+    }
+    int contaAlertas() const {
+        int n = 0;
+        for (const auto& l : alertas)
+            if (l.rfind("Ver. Atualizada: ", 0) == 0) ++n;
+        return n;
+    }
+    void resumo(const std::string& log) const {
+        std::cout << "Resumo: " << aplicados << (aplicados == 1 ? " passo aplicado, " : " passos aplicados, ")
+                  << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ") << duracao(decorrido())
+                  << (log.empty() ? std::string("; sem registro") : "; registro: " + log)
+                  << (semRegistro ? " (não gravado)" : "") << std::endl;
+    }
 
     void status(const std::string& t) override { std::cout << t << std::endl; }
     void progressMax(double) override {}
@@ -73,11 +118,18 @@ std::string dirExecutavel(const char* argv0) {
 int console(int argc, char** argv) {
     ConsoleUi ui;
     std::string dir = dirExecutavel(argv[0]);
+    bool verEstado = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::cout << kUso;
             return 0;
+        } else if (a == "--version") {
+            std::cout << "cvtorv " CVTORV_VERSAO "\nversão do banco de dados: " << steps::kUltimaVersao
+                      << std::endl;
+            return 0;
+        } else if (a == "--estado") {
+            verEstado = true;
         } else if (a == "--console") {
         } else if (a == "--dir" && i + 1 < argc) {
             dir = argv[++i];
@@ -97,18 +149,21 @@ int console(int argc, char** argv) {
 
     engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
+    if (verEstado) return estado(conv);
     try {
         conv.btnExecClick();
     } catch (const std::exception& e) {
         // The first line says what the run was doing; the server's text follows.
         std::cerr << e.what() << std::endl;
+        ui.resumo(conv.registro.caminho());
         return 1;
     }
     if (!ui.alertas.empty()) {
-        for (const auto& l : ui.alertas) std::cout << l << "\n";
-        std::cout << std::flush;
+        for (const auto& l : ui.alertas) std::cout << paraTela(l) << "\n";
+        ui.resumo(conv.registro.caminho());
         return 3;
     }
+    ui.resumo(conv.registro.caminho());
     return 0;
 }
 

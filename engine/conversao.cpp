@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -14,21 +15,30 @@
 
 namespace engine {
 
-Conversao::Conversao(RunUi& ui, DataModule1& dm) : ui_(ui), dm_(dm) {}
+Conversao::Conversao(RunUi& ui, DataModule1& dm) : registro(ui), ui_(ui), dm_(dm) {}
 
 void Conversao::btnExecClick() {
     excecoes.reset();
+    // Without its settings file there is no run to record, and nothing is
+    // written beside it.
+    std::error_code ec;
+    if (std::filesystem::exists(dm_.dirExe + "ToRv.ini", ec)) registro.inicio(dm_.dirExe + "ToRv.log");
+    else registro.semRegistro();
     ui_.escondeAlertas();
     fazendo_ = "Lendo as configurações em " + dm_.dirExe + "ToRv.ini";
     try {
         executa();
-    } catch (const ErroExecucao&) {
+    } catch (const ErroExecucao& e) {
+        registro.interrompido(e.what());
         throw;
     } catch (const std::exception& e) {
-        throw ErroExecucao(fazendo_, e.what());
+        ErroExecucao erro(fazendo_, e.what());
+        registro.interrompido(erro.what());
+        throw erro;
     }
     dm_.fechaPrincipal();
     dm_.fechaSenhas();
+    registro.fim(excecoes ? static_cast<int>(excecoes->size() / 3) : 0);
     ui_.status("Concluído!");
 }
 
@@ -59,11 +69,18 @@ void Conversao::progresso(double pos) {
 
 void Conversao::executa() {
     leINI();
+    registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
-    if (!bancoExiste(dm_.params(vgb_dirBD))) criaBD();
+    if (!bancoExiste(dm_.params(vgb_dirBD))) {
+        criaBD();
+        registro.criado();
+    }
     abreConexoes();
 
     const int v = getVerTORV();
+    aAplicar_ = std::max(steps::kUltimaVersao - v, 0);
+    aplicados_ = 0;
+    registro.versaoAntes(v, aAplicar_);
     pbMax_ = steps::kUltimaVersao - v;
     ui_.progressMax(pbMax_);
     progresso(0);
@@ -89,10 +106,16 @@ void Conversao::executa() {
         ui_.mensagem("CVTORV", "SISTEMA JÁ FOI CONVERTIDO!", 1);
     }
     if (excecoes) ui_.mostraAlertas(*excecoes);
+    try {
+        registro.versaoDepois(getVerTORV());
+    } catch (const std::exception& e) {
+        registro.versaoDepoisIlegivel(e.what());
+    }
     dm_.fechaPrincipal();
 }
 
 void Conversao::aplicaPasso(const steps::Step& passo) {
+    const auto t0 = std::chrono::steady_clock::now();
     vgb_Cur_Atu = passo.number;
     fazendo_ = "Convertendo " + naBase(vgb_dirBD) + " (passo " + std::to_string(passo.number) + ")";
     ui_.status("Convertendo BD!");
@@ -100,6 +123,10 @@ void Conversao::aplicaPasso(const steps::Step& passo) {
         if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
         else acao(std::get<steps::DriverAction>(item));
     }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++aplicados_;
+    registro.passo(passo.number, s);
+    ui_.passoAplicado(passo.number, aplicados_, std::max(aAplicar_, aplicados_), s);
 }
 
 void Conversao::aplicaPassos(int de, int ate) {
@@ -121,6 +148,7 @@ void Conversao::acao(const steps::DriverAction& a) {
         case Action::ProgressTick: progresso(pbPos_ + 1); break;
         case Action::ChooseFlow: {
             const int fluxo = ui_.escolheFluxo();
+            registro.fluxo(fluxo);
             std::vector<std::string> linhas;
             if (fluxo == 1) linhas = steps::InsertFluxo1();
             else if (fluxo == 2) linhas = steps::InsereFluxo2();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/conexoes.h"
+#include "engine/registro.h"
 #include "engine/run_ui.h"
 #include "steps/catalogue.h"
 
@@ -46,6 +47,7 @@ public:
     std::vector<std::string> mensagens;
     std::string vgb_dirBD;
     int vgb_Cur_Atu = 0;
+    Registro registro;  // ToRv.log
 
 private:
     void aplicaPasso(const steps::Step& passo);
@@ -61,6 +63,7 @@ private:
     RunUi& ui_;
     DataModule1& dm_;
     double pbMax_ = 100, pbPos_ = 0;
+    int aAplicar_ = 0, aplicados_ = 0;  // steps this run applies, and those done
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@ void Conversao::alerta(const std::string& erro) {
     excecoes->push_back("Ver. Atualizada: " + std::to_string(vgb_Cur_Atu));
     excecoes->push_back(erro);
     excecoes->push_back(kRegra);
+    registro.alerta({excecoes->end() - 3, excecoes->end()});
 }
 
 bool Conversao::sondaVazia(const std::string& sonda, const std::string& coluna) {

@@ -3,6 +3,7 @@
 // echo and progress of a statement come from baseline::Andamento.
 #pragma once
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     virtual void mostraAlertas(const std::vector<std::string>& linhas) = 0;
     // A yes/no question before the run changes anything (see Pergunta).
     virtual bool confirma(Pergunta, const std::string& texto) { return mensagem("CVTORV", texto, 2); }
+    // Step `passo` is done, the `feitos`-th of the `total` this run applies, in `segundos`.
+    virtual void passoAplicado(int /*passo*/, int /*feitos*/, int /*total*/, double /*segundos*/) {}
+    // The run log cannot be written (said once per run; the run goes on).
+    virtual void avisoRegistro(const std::string& texto) { std::cerr << "cvtorv: " << texto << std::endl; }
 };
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -366,6 +367,13 @@ TEST_F(Janela, ExecutarSobreBancoJaConvertido) {
     {
         fb::Attachment db = h.attach();
         EXPECT_EQ(db.query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("45"));
+    }
+    {  // a run from the window is logged like one from the console
+        std::ifstream lg(h.dir + "ToRv.log");
+        const std::string t((std::istreambuf_iterator<char>(lg)), {});
+        EXPECT_NE(t.find("banco: " + h.dbPath + "; servidor: localhost"), std::string::npos) << t;
+        EXPECT_NE(t.find("versão antes: 45; passos a aplicar: 0"), std::string::npos) << t;
+        EXPECT_NE(t.find("fim: concluído; passos aplicados: 0; alertas: 0"), std::string::npos) << t;
     }
     // Once the run is over the window closes as usual.
     EXPECT_TRUE(f.close());

@@ -286,4 +286,13 @@ void TForm1::mostraAlertas(const std::vector<std::string>& linhas) {
     cxmExce->setPlainText(l.join(QLatin1Char('\n')));
 }
 
+void TForm1::avisoRegistro(const std::string& texto) {
+    // Not modal: a log that cannot be written must not hold the run up.
+    auto* m = new QMessageBox(QMessageBox::Warning, QStringLiteral("CVTORV"), QString::fromStdString(texto),
+                              QMessageBox::Ok, this);
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->setModal(false);
+    m->show();
+}
+
 }  // namespace ui

@@ -82,6 +82,7 @@ public:
     int escolheFluxo() override;
     void escondeAlertas() override;
     void mostraAlertas(const std::vector<std::string>& linhas) override;
+    void avisoRegistro(const std::string& texto) override;
 
     static constexpr int kEsquerdaEscondida = 600;  // beyond the right edge of the page
     static constexpr int kTopoExcecoes = 11;

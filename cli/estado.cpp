@@ -1,0 +1,34 @@
+// cvtorv --console --estado: where the database stands, changing nothing.
+#include <iostream>
+
+#include "cli/console.h"
+#include "engine/estado.h"
+
+namespace cli {
+
+int estado(engine::Conversao& conv) {
+    engine::Estado e;
+    try {
+        e = engine::leEstado(conv);
+    } catch (const std::exception& ex) {
+        std::cerr << "cvtorv: " << ex.what() << std::endl;
+        return 1;
+    }
+    std::cout << "Banco de dados: " << e.banco << "\n"
+              << "Servidor: " << (e.servidor.empty() ? "(motor embutido)" : e.servidor)
+              << (e.versaoServidor.empty() ? "" : ", Firebird " + e.versaoServidor) << "\n"
+              << "Versão gravada: " << e.versao << " (o programa leva a " << steps::kUltimaVersao << ")\n";
+    if (e.pendentes.empty()) {
+        std::cout << "Passos a aplicar: nenhum\n";
+    } else {
+        std::cout << "Passos a aplicar (" << e.pendentes.size() << "):";
+        for (int n : e.pendentes) std::cout << ' ' << n;
+        std::cout << "\n";
+    }
+    std::cout << "Outras conexões: " << (e.outras.empty() ? "nenhuma" : std::to_string(e.outras.size())) << "\n";
+    for (const auto& c : e.outras) std::cout << "  " << engine::descreve(c) << "\n";
+    std::cout << std::flush;
+    return 0;
+}
+
+}  // namespace cli

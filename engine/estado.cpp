@@ -1,0 +1,32 @@
+#include "engine/estado.h"
+
+namespace engine {
+
+Estado leEstado(Conversao& conv) {
+    DataModule1& dm = conv.dm();
+    conv.leINI();
+    Estado e;
+    e.banco = conv.vgb_dirBD;
+    e.servidor = dm.credenciais.servidor;
+    e.usuario = dm.credenciais.usuario;
+
+    dm.fechaPrincipal();
+    dm.databasePrincipal = conv.vgb_dirBD;
+    dm.abrePrincipal();
+    try {
+        e.versao = conv.getVerTORV();
+        const fb::Result r = dm.conPrincipal.query(
+            "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE");
+        e.versaoServidor = r.first("V").value_or("");
+        // A run applies every step above the stored version (see Conversao::executa).
+        for (int n = e.versao + 1; n <= steps::kUltimaVersao; ++n) e.pendentes.push_back(n);
+        e.outras = outrasConexoes(dm.conPrincipal);
+    } catch (...) {
+        dm.fechaPrincipal();
+        throw;
+    }
+    dm.fechaPrincipal();
+    return e;
+}
+
+}  // namespace engine

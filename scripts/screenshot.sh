@@ -1,0 +1,81 @@
+#!/bin/sh
+# Makes docs/janela-alertas.png: the real program's window after a run with
+# alerts, under a virtual X server. Needs the Firebird server on loopback
+# (scripts/start-firebird.sh) and builds the program when it is missing.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+need=""
+for p in xvfb xdotool x11-apps netpbm; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || need="$need $p"
+done
+if [ -n "$need" ]; then
+    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q --no-install-recommends $need </dev/null
+fi
+[ -x build/cvtorv ] || ./scripts/build.sh cvtorv
+bash scripts/start-firebird.sh >/dev/null
+
+senha=${CVTORV_PASSWORD:-plumtiger}
+work=$(mktemp -d /tmp/cvtorv-shot.XXXXXX)
+chmod 777 "$work"
+cp build/cvtorv "$work/cvtorv"
+# A database at version 30 holding only OP_PARAM: steps 31-45 run and most of
+# their statements fail, each one an alert.
+isql-fb -q -user SYSDBA -password "$senha" <<SQL
+create database 'localhost:$work/TORV.FDB' page_size 4096 default character set ISO8859_1;
+create table OP_PARAM (COD_PARAM integer, VER_CV integer);
+insert into OP_PARAM values (1, 30);
+commit;
+create database 'localhost:$work/QXPLENUC.FDB' page_size 4096 default character set ISO8859_1;
+create table UCTABRIGHTS (UCIDUSER integer, UCMODULE varchar(50), UCCOMPNAME varchar(127));
+insert into UCTABRIGHTS values (1, 'Cadastro', 'mnuClientes');
+commit;
+SQL
+printf '[DATABASE]\nDIRETORIO=%s/TORV.FDB\nSERVIDOR=localhost\nSENHA=%s\n' "$work" "$senha" > "$work/ToRv.ini"
+
+disp=:97
+Xvfb $disp -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+prog=""
+cleanup() {
+    if [ -n "$prog" ]; then kill "$prog" 2>/dev/null || true; wait "$prog" 2>/dev/null || true; fi
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$disp
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$work/cvtorv" &
+prog=$!
+win=""
+for i in $(seq 100); do
+    win=$(xdotool search --onlyvisible --name '^Converte TORV' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || { echo "the window did not appear" >&2; exit 1; }
+sleep 0.5
+# "Executar" (220,239 75x25 on the first page, below the tab bar).
+xdotool mousemove --window "$win" 257 277 click 1
+# The end of the run asks nothing but shows messages: close each with Enter
+# until only the main window is left and the alert label is up.
+for i in $(seq 600); do
+    sleep 0.2
+    others=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$win" || true)
+    if [ -n "$others" ]; then
+        for w in $others; do xdotool key --window "$w" Return 2>/dev/null || true; done
+        continue
+    fi
+    grep -q '^.* fim: ' "$work/ToRv.log" 2>/dev/null && break
+done
+sleep 0.5
+# Open the alert panel by its label.
+xdotool mousemove --window "$win" 200 60 click 1
+sleep 0.5
+xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng > docs/janela-alertas.png
+echo "docs/janela-alertas.png"
+tail -n 5 "$work/ToRv.log"
