@@ -3,22 +3,30 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iomanip>
+#include <optional>
 #include <iostream>
 #include <string>
 
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
+#include "engine/ensaio.h"
 
 namespace cli {
 
 namespace {
 
 const char* kUso =
-    "uso: cvtorv --console [--dir PASTA] [--fluxo N]\n"
+    "uso: cvtorv --console [--dir PASTA] [--fluxo N] [--versao N] [--forcar] [--ensaio]\n"
     "  Cria (se faltar) e converte o banco de dados nomeado em ToRv.ini, como um clique em \"Executar\".\n"
     "  --dir PASTA  pasta de ToRv.ini, QXPLENUC.FDB e DESLIGA_TORV.QX (padrão: a do programa)\n"
     "  --fluxo N    resposta à pergunta do fluxo pré-cadastrado: 0 (nenhum), 1, 2 ou 3\n"
     "               (sem ela, a pergunta é feita num terminal e respondida 0 fora dele)\n"
+    "  --versao N   continua da versão N quando VER_CV está atrás do que o banco já tem\n"
+    "               (N deve ser a versão que o banco indica)\n"
+    "  --forcar     converte mesmo com outras conexões ao banco de dados\n"
+    "  --ensaio     ensaia a conversão numa cópia do banco, que depois é apagada; o banco\n"
+    "               de produção não é alterado\n"
     "Saída: 0 concluído sem alertas, 3 concluído com alertas, 1 erro, 2 uso incorreto.\n";
 
 std::string paraTela(std::string t) {
@@ -56,6 +64,21 @@ public:
             if (r == "0" || r == "1" || r == "2" || r == "3") return r[0] - '0';
         }
     }
+    std::optional<int> versao;
+    bool forcar = false;
+    bool confirma(engine::Pergunta p, const std::string& texto) override {
+        using engine::Pergunta;
+        if (p == Pergunta::OutrasConexoes) {
+            std::cout << paraTela(texto) << (forcar ? " Sim (--forcar)" : " Não (sem --forcar)") << std::endl;
+            return forcar;
+        }
+        if (p == Pergunta::VersaoInferida) {
+            std::cout << paraTela(texto) << " Não (use --versao com a versão indicada)" << std::endl;
+            return false;
+        }
+        return RunUi::confirma(p, texto);
+    }
+    std::optional<int> versaoInformada() override { return versao; }
     void escondeAlertas() override {}
     void mostraAlertas(const std::vector<std::string>& l) override { alertas = l; }
     std::vector<std::string> alertas;
@@ -72,6 +95,7 @@ std::string dirExecutavel(const char* argv0) {
 
 int console(int argc, char** argv) {
     ConsoleUi ui;
+    bool ensaio = false;
     std::string dir = dirExecutavel(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -89,16 +113,33 @@ int console(int argc, char** argv) {
                 return 2;
             }
             ui.fluxo = n[0] - '0';
+        } else if (a == "--versao" && i + 1 < argc) {
+            const std::string n = argv[++i];
+            if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos) {
+                std::cerr << "cvtorv: --versao espera um número de 0 a 45\n" << kUso;
+                return 2;
+            }
+            ui.versao = std::stoi(n);
+        } else if (a == "--forcar") {
+            ui.forcar = true;
+        } else if (a == "--ensaio") {
+            ensaio = true;
         } else {
             std::cerr << "cvtorv: opção desconhecida: " << a << "\n" << kUso;
             return 2;
         }
     }
 
-    engine::DataModule1 dm(dir);
-    engine::Conversao conv(ui, dm);
     try {
-        conv.btnExecClick();
+        if (ensaio) {
+            const auto r = engine::ensaio(dir, ui);
+            std::cout << "Ensaio concluído em " << std::fixed << std::setprecision(1) << r.segundos
+                      << " s; o banco de produção não foi alterado." << std::endl;
+        } else {
+            engine::DataModule1 dm(dir);
+            engine::Conversao conv(ui, dm);
+            conv.btnExecClick();
+        }
     } catch (const std::exception& e) {
         std::cerr << "cvtorv: " << e.what() << std::endl;
         return 1;

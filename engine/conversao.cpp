@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
+#include "engine/preflight.h"
 
 namespace engine {
 
@@ -40,9 +41,11 @@ void Conversao::progresso(double pos) {
 }
 
 void Conversao::executa() {
-    leINI();
+    if (!configuracaoPronta) leINI();
     std::error_code ec;
-    if (!std::filesystem::exists(vgb_dirBD, ec)) criaBD();
+    const bool existe = std::filesystem::exists(vgb_dirBD, ec);
+    antesDeMudar(*this, ui_, existe);
+    if (!existe) criaBD();
     abreConexoes();
 
     const int v = getVerTORV();
@@ -69,6 +72,7 @@ void Conversao::executa() {
         mensagens.clear();
     } else {
         ui_.mensagem("CVTORV", "SISTEMA JÁ FOI CONVERTIDO!", 1);
+        if (v > steps::kUltimaVersao) ui_.mensagem("CVTORV", maisNovaQueOPrograma(v), 1);
     }
     if (excecoes) ui_.mostraAlertas(*excecoes);
     dm_.fechaPrincipal();

@@ -46,6 +46,8 @@ public:
     std::vector<std::string> mensagens;
     std::string vgb_dirBD;
     int vgb_Cur_Atu = 0;
+    // Set when the settings are already in place (a rehearsal): ToRv.ini is not read.
+    bool configuracaoPronta = false;
 
 private:
     void aplicaPasso(const steps::Step& passo);

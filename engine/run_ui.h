@@ -3,6 +3,7 @@
 // echo and progress of a statement come from baseline::Andamento.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     virtual void mostraAlertas(const std::vector<std::string>& linhas) = 0;
     // A yes/no question before the run changes anything (see Pergunta).
     virtual bool confirma(Pergunta, const std::string& texto) { return mensagem("CVTORV", texto, 2); }
+    // A version the user gave beforehand for a database whose stored version
+    // is behind what it holds (the console's --versao); none: ask.
+    virtual std::optional<int> versaoInformada() { return std::nullopt; }
 };
 
 }  // namespace engine
