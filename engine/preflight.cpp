@@ -172,7 +172,15 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
 }
 
 std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe) {
-    const Plano p = verifica(conv, ui, existe);
+    Plano p;
+    try {
+        p = verifica(conv, ui, existe);
+    } catch (...) {
+        // A refused run leaves nobody attached to either database.
+        conv.dm().fechaPrincipal();
+        conv.dm().fechaSenhas();
+        throw;
+    }
     if (!p.existe || !p.muda) return "";
     std::string copia;
     if (copiaLigada(conv.dm().dirExe)) copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva());
