@@ -3,6 +3,8 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace Firebird;
@@ -60,6 +62,19 @@ void executa(const Params& p, const std::function<void(IXpbBuilder*, ThrowStatus
             if (n == 0) fim = true;
             else if (linha) linha(fromLatin1(std::string(reinterpret_cast<const char*>(q + 3), n)));
         }
+        // The last line comes before the action's own thread has let go of
+        // the database; detaching then crashes the embedded engine (measured
+        // on restores). Wait until the service says it has stopped.
+        const unsigned char rodando[] = {isc_info_svc_running};
+        for (;;) {
+            svc->query(&st, 0, nullptr, sizeof rodando, rodando, static_cast<unsigned>(resp.size()), resp.data());
+            if (resp[0] != isc_info_svc_running || isc_portable_integer(resp.data() + 1, 4) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // In-process, the engine still tears the action down after that:
+        // detaching at once crashed 3 restores in 5 (measured); half a second
+        // was enough in every try.
+        if (p.host.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
         svc->detach(&st);
         svc = nullptr;
     } catch (const FbException& e) {
