@@ -5,19 +5,22 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
+#include <optional>
 #include <iostream>
 #include <string>
 
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
 #include "steps/catalogue.h"
+#include "engine/ensaio.h"
 
 namespace cli {
 
 namespace {
 
 const char* kUso =
-    "uso: cvtorv --console [--dir PASTA] [--fluxo N]\n"
+    "uso: cvtorv --console [--dir PASTA] [--fluxo N] [--versao N] [--forcar] [--ensaio]\n"
     "     cvtorv --console --estado [--dir PASTA]\n"
     "     cvtorv --version\n"
     "  Cria (se faltar) e converte o banco de dados nomeado em ToRv.ini, como um clique em \"Executar\".\n"
@@ -26,6 +29,11 @@ const char* kUso =
     "               (sem ela, a pergunta é feita num terminal e respondida 0 fora dele)\n"
     "  --estado     mostra o banco, o servidor, a versão gravada, os passos pendentes e as\n"
     "               outras conexões, sem alterar nada (saída 0, ou 1 se o banco não abrir)\n"
+    "  --versao N   continua da versão N quando VER_CV está atrás do que o banco já tem\n"
+    "               (N deve ser a versão que o banco indica)\n"
+    "  --forcar     converte mesmo com outras conexões ao banco de dados\n"
+    "  --ensaio     ensaia a conversão numa cópia do banco, que depois é apagada; o banco\n"
+    "               de produção não é alterado\n"
     "Saída: 0 concluído sem alertas, 3 concluído com alertas, 1 erro, 2 uso incorreto.\n";
 
 std::string duracao(double s) {
@@ -101,6 +109,21 @@ public:
             if (r == "0" || r == "1" || r == "2" || r == "3") return r[0] - '0';
         }
     }
+    std::optional<int> versao;
+    bool forcar = false;
+    bool confirma(engine::Pergunta p, const std::string& texto) override {
+        using engine::Pergunta;
+        if (p == Pergunta::OutrasConexoes) {
+            std::cout << paraTela(texto) << (forcar ? " Sim (--forcar)" : " Não (sem --forcar)") << std::endl;
+            return forcar;
+        }
+        if (p == Pergunta::VersaoInferida) {
+            std::cout << paraTela(texto) << " Não (use --versao com a versão indicada)" << std::endl;
+            return false;
+        }
+        return RunUi::confirma(p, texto);
+    }
+    std::optional<int> versaoInformada() override { return versao; }
     void escondeAlertas() override {}
     void mostraAlertas(const std::vector<std::string>& l) override { alertas = l; }
     std::vector<std::string> alertas;
@@ -117,6 +140,7 @@ std::string dirExecutavel(const char* argv0) {
 
 int console(int argc, char** argv) {
     ConsoleUi ui;
+    bool ensaio = false;
     std::string dir = dirExecutavel(argv[0]);
     bool verEstado = false;
     for (int i = 1; i < argc; ++i) {
@@ -141,6 +165,17 @@ int console(int argc, char** argv) {
                 return 2;
             }
             ui.fluxo = n[0] - '0';
+        } else if (a == "--versao" && i + 1 < argc) {
+            const std::string n = argv[++i];
+            if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos) {
+                std::cerr << "cvtorv: --versao espera um número de 0 a 45\n" << kUso;
+                return 2;
+            }
+            ui.versao = std::stoi(n);
+        } else if (a == "--forcar") {
+            ui.forcar = true;
+        } else if (a == "--ensaio") {
+            ensaio = true;
         } else {
             std::cerr << "cvtorv: opção desconhecida: " << a << "\n" << kUso;
             return 2;
@@ -151,7 +186,13 @@ int console(int argc, char** argv) {
     engine::Conversao conv(ui, dm);
     if (verEstado) return estado(conv);
     try {
-        conv.btnExecClick();
+        if (ensaio) {
+            const auto r = engine::ensaio(dir, ui);
+            std::cout << "Ensaio concluído em " << std::fixed << std::setprecision(1) << r.segundos
+                      << " s; o banco de produção não foi alterado." << std::endl;
+        } else {
+            conv.btnExecClick();
+        }
     } catch (const std::exception& e) {
         // The first line says what the run was doing; the server's text follows.
         std::cerr << e.what() << std::endl;

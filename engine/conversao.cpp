@@ -12,6 +12,7 @@
 #include "baseline/criacao.h"
 #include "engine/erro_execucao.h"
 #include "engine/existencia.h"
+#include "engine/preflight.h"
 
 namespace engine {
 
@@ -68,10 +69,12 @@ void Conversao::progresso(double pos) {
 }
 
 void Conversao::executa() {
-    leINI();
+    if (!configuracaoPronta) leINI();
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
-    if (!bancoExiste(dm_.params(vgb_dirBD))) {
+    const bool existe = bancoExiste(dm_.params(vgb_dirBD));
+    antesDeMudar(*this, ui_, existe);
+    if (!existe) {
         criaBD();
         registro.criado();
     }
@@ -104,6 +107,7 @@ void Conversao::executa() {
         mensagens.clear();
     } else {
         ui_.mensagem("CVTORV", "SISTEMA JÁ FOI CONVERTIDO!", 1);
+        if (v > steps::kUltimaVersao) ui_.mensagem("CVTORV", maisNovaQueOPrograma(v), 1);
     }
     if (excecoes) ui_.mostraAlertas(*excecoes);
     try {

@@ -48,6 +48,8 @@ public:
     std::string vgb_dirBD;
     int vgb_Cur_Atu = 0;
     Registro registro;  // ToRv.log
+    // Set when the settings are already in place (a rehearsal): ToRv.ini is not read.
+    bool configuracaoPronta = false;
 
 private:
     void aplicaPasso(const steps::Step& passo);

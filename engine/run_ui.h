@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     virtual void passoAplicado(int /*passo*/, int /*feitos*/, int /*total*/, double /*segundos*/) {}
     // The run log cannot be written (said once per run; the run goes on).
     virtual void avisoRegistro(const std::string& texto) { std::cerr << "cvtorv: " << texto << std::endl; }
+    // A version the user gave beforehand for a database whose stored version
+    // is behind what it holds (the console's --versao); none: ask.
+    virtual std::optional<int> versaoInformada() { return std::nullopt; }
 };
 
 }  // namespace engine

@@ -44,6 +44,9 @@ std::string pequeno(const std::string& name, int ver) {
     auto db = fb::Attachment::open(testdb::serverParams(path));
     db.execute("CREATE TABLE OP_PARAM (COD_PARAM INTEGER, VER_CV INTEGER)");
     db.execute("INSERT INTO OP_PARAM VALUES (1, " + std::to_string(ver) + ")");
+    // the tables by which a run knows the database as the application's
+    db.execute("CREATE TABLE OP_CADPNEU (COD_PNEU INTEGER, COD_ENTRADA INTEGER)");
+    db.execute("CREATE TABLE NUCLEOS (COD_NUCLEO INTEGER)");
     return path;
 }
 

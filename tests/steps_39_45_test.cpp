@@ -2,6 +2,8 @@
 // a conversion that starts at version 39, and a new database brought to 45.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <iterator>
 #include <string>
@@ -209,8 +211,9 @@ TEST(Passos39a45, ConversionFromVersion39) {
         std::vector<std::string> passosComAlerta;  // "Ver. Atualizada: N" of each alert, in order
     } execucoes[] = {
         {"trigger of 39 present", {}},
-        {"trigger already gone", {"Ver. Atualizada: 40", "Ver. Atualizada: 43", "Ver. Atualizada: 43",
-                                  "Ver. Atualizada: 43"}},
+        // VER_CV set back to 39 on a database that holds step 43's tables: the
+        // run asks, and on "Sim" goes on from 43 instead of repeating 40 to 43.
+        {"trigger already gone", {}},
     };
     for (const auto& e : execucoes) {
         SCOPED_TRACE(e.rotulo);
@@ -224,6 +227,10 @@ TEST(Passos39a45, ConversionFromVersion39) {
         if (h.conv.excecoes)
             for (size_t i = 0; i < h.conv.excecoes->size(); i += 3) cabecalhos.push_back((*h.conv.excecoes)[i]);
         EXPECT_EQ(cabecalhos, e.passosComAlerta) << alertas(h);
+        const bool perguntou = std::any_of(h.ui.mensagens.begin(), h.ui.mensagens.end(), [](const auto& m) {
+            return m.tipo == 2 && m.texto.find("OP_MAPA_CARREGAMENTO (passo 43)") != std::string::npos;
+        });
+        EXPECT_EQ(perguntou, std::string(e.rotulo) == "trigger already gone");
         auto db = h.attach();
         EXPECT_EQ(gatilho(db, "TRG_OP_VULC_ENCERRADO"), "<no row>");
         EXPECT_EQ(valor(db, "select ver_cv from op_param"), "45");

@@ -1,0 +1,95 @@
+#include "engine/ensaio.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "db/servicos.h"
+#include "engine/conexoes.h"
+#include "engine/conversao.h"
+#include "engine/preflight.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+// A folder of its own for the copies; the server's user writes into it.
+struct PastaEnsaio {
+    std::string dir;
+    PastaEnsaio() {
+        dir = (fs::temp_directory_path() / ("cvtorv-ensaio-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+                  .string() + "/";
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::all);
+    }
+    ~PastaEnsaio() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+// Drops a copy through its engine, so the server lets go of the file.
+void descarta(const DataModule1& dm, const std::string& banco) {
+    try {
+        fb::Attachment::open(dm.params(banco)).dropDatabase();
+    } catch (const fb::Error&) {
+        // never restored: nothing to drop
+    }
+}
+
+void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const std::string& para,
+               const std::string& fbk) {
+    ui.processEvents();
+    fb::backup(dm.params(de), fbk, [&](const std::string&) { ui.processEvents(); });
+    fb::restore(dm.params(para), fbk, [&](const std::string&) { ui.processEvents(); });
+}
+
+}  // namespace
+
+ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
+    DataModule1 prod(dirExe);
+    Conversao leitura(ui, prod);
+    leitura.leINI();
+    std::error_code ec;
+    if (!fs::exists(leitura.vgb_dirBD, ec))
+        throw Recusa("O ensaio precisa de um banco de dados existente: " + leitura.vgb_dirBD + " não existe.");
+
+    PastaEnsaio pasta;
+    DataModule1 copia(pasta.dir);
+    copia.credenciais = prod.credenciais;
+    const std::string banco = pasta.dir + "ensaio.fdb", senhas = pasta.dir + "QXPLENUC.FDB";
+    // Settings of the copy: the backup of a copy is pointless. The password is
+    // not written anywhere: the run is given its settings directly.
+    std::ofstream(pasta.dir + "ToRv.ini") << "[DATABASE]\nCOPIA=0\n";
+
+    ResultadoEnsaio r;
+    try {
+        ui.status("Copiando BD!");
+        copiaPara(copia, ui, leitura.vgb_dirBD, banco, pasta.dir + "producao.fbk");
+        copiaPara(copia, ui, dirExe + "QXPLENUC.FDB", senhas, pasta.dir + "senhas.fbk");
+
+        Conversao conv(ui, copia);
+        conv.configuracaoPronta = true;
+        conv.vgb_dirBD = banco;
+        const auto inicio = std::chrono::steady_clock::now();
+        conv.btnExecClick();
+        r.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        r.alertas = conv.excecoes;
+    } catch (...) {
+        copia.fechaPrincipal();
+        copia.fechaSenhas();
+        descarta(copia, banco);
+        descarta(copia, senhas);
+        throw;
+    }
+    descarta(copia, banco);
+    descarta(copia, senhas);
+    return r;
+}
+
+}  // namespace engine

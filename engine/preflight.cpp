@@ -1,0 +1,191 @@
+#include "engine/preflight.h"
+
+#include <set>
+#include <utility>
+
+#include "engine/copia.h"
+#include "engine/conversao.h"
+#include "engine/outras_conexoes.h"
+#include "engine/run_ui.h"
+#include "steps/catalogue.h"
+
+namespace engine {
+
+namespace {
+
+std::string junta(const std::vector<std::string>& v) {
+    std::string t;
+    for (size_t i = 0; i < v.size(); ++i) t += (i ? ", " : "") + v[i];
+    return t;
+}
+
+std::set<std::string> nomes(fb::Attachment& db, const std::string& sql) {
+    std::set<std::string> s;
+    for (const auto& r : db.query(sql).rows) s.insert(r.at(0).value_or(""));
+    return s;
+}
+
+// The catalogue read once: every name an evidence can point to.
+struct Catalogo {
+    std::set<std::string> tabelas, visoes, colunas, geradores, gatilhos, dominios, restricoes;
+    explicit Catalogo(fb::Attachment& db) {
+        tabelas = nomes(db, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL");
+        visoes = nomes(db, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL");
+        colunas = nomes(db, "SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS");
+        geradores = nomes(db, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS");
+        gatilhos = nomes(db, "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS");
+        dominios = nomes(db, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$FIELDS");
+        restricoes = nomes(db, "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS");
+    }
+    bool tem(const steps::Evidencia& e) const {
+        using steps::Objeto;
+        switch (e.tipo) {
+            case Objeto::Tabela: return tabelas.count(e.nome) > 0;
+            case Objeto::Visao: return visoes.count(e.nome) > 0;
+            case Objeto::Coluna: return colunas.count(e.tabela + "." + e.nome) > 0;
+            case Objeto::Gerador: return geradores.count(e.nome) > 0;
+            case Objeto::Gatilho: return gatilhos.count(e.nome) > 0;
+            case Objeto::Dominio: return dominios.count(e.nome) > 0;
+            case Objeto::Restricao: return restricoes.count(e.nome) > 0;
+        }
+        return false;
+    }
+};
+
+// Opening failures keep their type (the library's error) with what was being
+// opened said first.
+void abre(void (DataModule1::*abreCon)(), DataModule1& dm, const std::string& oque) {
+    try {
+        (dm.*abreCon)();
+    } catch (const fb::Error& e) {
+        throw fb::Error("Não foi possível abrir " + oque + ": " + e.what(), e.sqlcode(), e.gdscodes());
+    }
+}
+
+void gravaVersao(fb::Attachment& db, int v) {
+    const std::string n = std::to_string(v);
+    if (db.query("SELECT COUNT(*) FROM OP_PARAM").first("COUNT").value_or("0") != "0")
+        db.execute("UPDATE OP_PARAM SET VER_CV = " + n +
+                   " WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM OP_PARAM)");
+    else
+        db.execute("INSERT INTO OP_PARAM (COD_PARAM, VER_CV) VALUES (1, " + n + ")");
+}
+
+}  // namespace
+
+std::string VersaoGravada::descreve() const {
+    if (!coluna) return "OP_PARAM não tem a coluna VER_CV";
+    if (!linha) return "OP_PARAM não tem linha";
+    if (!valor) return "VER_CV vazio";
+    return "VER_CV é " + std::to_string(*valor);
+}
+
+VersaoGravada leVersaoGravada(fb::Attachment& db) {
+    VersaoGravada v;
+    const fb::Result r = db.query("SELECT * FROM OP_PARAM");
+    const int i = r.columnIndex("VER_CV");
+    v.coluna = i >= 0;
+    v.linha = !r.rows.empty();
+    if (v.coluna && v.linha && r.rows.front()[i] && !r.rows.front()[i]->empty())
+        v.valor = std::stoi(*r.rows.front()[i]);
+    return v;
+}
+
+Inferencia infereVersao(fb::Attachment& db) {
+    const Catalogo cat(db);
+    Inferencia inf;
+    for (const auto& e : steps::evidencias())
+        if (e.passo > inf.versao && cat.tem(e)) inf = {e.passo, &e};
+    return inf;
+}
+
+std::vector<std::string> faltaIdentidade(fb::Attachment& db) {
+    const Catalogo cat(db);
+    std::vector<std::string> faltam;
+    for (const auto& e : steps::identidade())
+        if (!cat.tem(e)) faltam.push_back(e.descricao());
+    return faltam;
+}
+
+std::string maisNovaQueOPrograma(int versao) {
+    return "O banco de dados está na versão " + std::to_string(versao) + ", mais nova que a deste programa (" +
+           std::to_string(steps::kUltimaVersao) + "). Use a versão mais recente do CVTORV.";
+}
+
+Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
+    DataModule1& dm = conv.dm();
+    Plano p;
+    p.existe = existe;
+    dm.databaseSenhas = dm.dirExe + "QXPLENUC.FDB";
+    if (!existe) {
+        // Nothing is created before the security database is known to open.
+        abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas);
+        p.muda = true;
+        return p;
+    }
+    dm.fechaPrincipal();
+    dm.databasePrincipal = conv.vgb_dirBD;
+    abre(&DataModule1::abrePrincipal, dm, "o banco de dados " + conv.vgb_dirBD);
+    abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas);
+    fb::Attachment& db = dm.conPrincipal;
+
+    // A database at the last version or beyond is not changed: nothing to guard.
+    p.gravada = leVersaoGravada(db);
+    if (p.gravada.efetiva() >= steps::kUltimaVersao) return p;
+    p.muda = true;
+
+    if (const auto faltam = faltaIdentidade(db); !faltam.empty())
+        throw Recusa("O banco de dados " + conv.vgb_dirBD + " não é do TORV: faltam " + junta(faltam) +
+                     ". Nada foi alterado.");
+
+    p.inferida = infereVersao(db);
+    const int s = p.gravada.efetiva(), n = p.inferida.versao;
+    // Without VER_CV and without later objects: an old database, run as always.
+    // One below: a step cut off in the middle, which this run resumes.
+    if (n > s + 1) {
+        const std::string achado = p.gravada.descreve() + ", mas o banco já tem " + p.inferida.prova->descricao() +
+                                   " (passo " + std::to_string(n) + ")";
+        const auto informada = ui.versaoInformada();
+        if (informada && *informada != n)
+            throw Recusa(achado + ": a versão informada (" + std::to_string(*informada) +
+                         ") não confere com a do banco (" + std::to_string(n) + "). Nada foi alterado.");
+        if (!informada && !ui.confirma(Pergunta::VersaoInferida,
+                                       achado + ".\rContinuar a partir da versão " + std::to_string(n) + "?"))
+            throw Recusa(achado + ". A conversão foi recusada para não repetir passos já aplicados; "
+                         "nada foi alterado. Para continuar a partir da versão " + std::to_string(n) +
+                         ", confirme essa versão.");
+        p.retomaDe = n;
+    }
+
+    if (perguntaConexoes) {
+        if (const auto outras = outrasConexoes(db); !outras.empty()) {
+            std::string lista;
+            for (const auto& c : outras) lista += "\r  " + descreve(c);
+            if (!ui.confirma(Pergunta::OutrasConexoes,
+                             "Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" + lista +
+                                 "\rContinuar mesmo assim?"))
+                throw Recusa("Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" + lista +
+                             "\rNada foi alterado.");
+        }
+    }
+    return p;
+}
+
+std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe) {
+    Plano p;
+    try {
+        p = verifica(conv, ui, existe);
+    } catch (...) {
+        // A refused run leaves nobody attached to either database.
+        conv.dm().fechaPrincipal();
+        conv.dm().fechaSenhas();
+        throw;
+    }
+    if (!p.existe || !p.muda) return "";
+    std::string copia;
+    if (copiaLigada(conv.dm().dirExe)) copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva());
+    if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);
+    return copia;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// Checks made before the first change of a run: both databases open, the
+// database is this application's, its stored version agrees with what it
+// holds, nobody else is attached; then the backup and, when the user agreed,
+// the version the run continues from. A check that fails changes nothing.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/firebird.h"
+#include "steps/evidencias.h"
+
+namespace engine {
+
+class Conversao;
+class RunUi;
+
+// A check refused the run; nothing was changed.
+class Recusa : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// OP_PARAM.VER_CV as it stands, told apart the ways the run reads as 0.
+struct VersaoGravada {
+    bool coluna = false, linha = false;
+    std::optional<int> valor;
+    int efetiva() const { return valor.value_or(0); }
+    std::string descreve() const;  // "VER_CV vazio", "VER_CV é 3"...
+};
+VersaoGravada leVersaoGravada(fb::Attachment& db);
+
+// The highest step whose own object the database holds (versao 0, no prova: none).
+struct Inferencia {
+    int versao = 0;
+    const steps::Evidencia* prova = nullptr;
+};
+Inferencia infereVersao(fb::Attachment& db);
+
+// The objects of every version that the database lacks (empty: it is ours).
+std::vector<std::string> faltaIdentidade(fb::Attachment& db);
+
+// What the checks found, for what follows them.
+struct Plano {
+    bool existe = false;
+    VersaoGravada gravada;
+    Inferencia inferida;
+    bool muda = false;                 // the run is going to change the database
+    std::optional<int> retomaDe;       // the version agreed on, to be written before the steps
+};
+
+// The checks alone (they change nothing). Refusals throw Recusa; a database
+// that cannot be opened throws fb::Error with the reason in Portuguese first.
+Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = true);
+
+// The checks, then the backup of an existing database about to change and the
+// version agreed on. Returns the path of the backup ("" when none was made).
+std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe);
+
+// "O banco de dados está na versão 99, mais nova que a deste programa (45)."
+std::string maisNovaQueOPrograma(int versao);
+
+}  // namespace engine
