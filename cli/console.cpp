@@ -56,6 +56,13 @@ public:
             if (r == "0" || r == "1" || r == "2" || r == "3") return r[0] - '0';
         }
     }
+    // The refused rows are printed and the run goes on: the keys they would
+    // break are kept and each becomes an alert.
+    bool confirma(engine::Pergunta p, const std::string& texto) override {
+        if (p != engine::Pergunta::LinhasRecusadas) return engine::RunUi::confirma(p, texto);
+        std::cout << "CVTORV: " << paraTela(texto) << std::endl;
+        return true;
+    }
     void escondeAlertas() override {}
     void mostraAlertas(const std::vector<std::string>& l) override { alertas = l; }
     std::vector<std::string> alertas;

@@ -95,6 +95,9 @@ const std::vector<Step>& catalogo() {
         for (int n = 1; n <= kUltimaVersao; ++n)
             if (full[n - 1].number != n)
                 throw std::logic_error("catálogo de passos: falta o passo " + std::to_string(n));
+        for (auto& passo : full)
+            for (auto& it : passo.items)
+                if (auto* st = std::get_if<Statement>(&it); st && st->restricao) st->restricao->passo = passo.number;
         return full;
     }();
     return all;
