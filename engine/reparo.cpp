@@ -47,14 +47,20 @@ bool Conversao::haLinha(const std::string& consulta) { return !dm_.conPrincipal.
 bool Conversao::restricaoPermite(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
     const steps::Restricao& r = *s.restricao;
-    if (restricaoPresente(con, r)) return false;
+    if (restricaoPresente(con, r)) {
+        adiadas_.erase(chaveDe(r));
+        return false;
+    }
     // What it builds on was refused in this run: that alert already names the rows.
     if (!r.depende.empty() && adiadas_.count(r.depende)) {
         adiadas_.insert(chaveDe(r));
         return false;
     }
     const Recusadas rec = linhasRecusadas(con, r, false);
-    if (rec.vazia()) return true;
+    if (rec.vazia()) {
+        adiadas_.erase(chaveDe(r));
+        return true;
+    }
     const bool mantida = !s.remove.empty() && haRestricaoComNome(con, r);
     alerta(passoTabela(r) + ": " + descreve(r) + " não criada" + (mantida ? "; a chave anterior foi mantida" : "") +
            ". " + resumo(r, rec) + "." + aguardam(r));
