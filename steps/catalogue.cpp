@@ -26,7 +26,11 @@ Statement tabela(std::string comandoSql, std::string tab) {
 }
 
 Statement dominio(std::string comandoSql, std::string dom) {
-    return coluna(std::move(comandoSql), "", "", std::move(dom));
+    // The probe looks for a column of the domain; a domain that no column uses
+    // yet (its step cut off right after making it) must not be made twice.
+    std::string semDominio = "SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM RDB$FIELDS"
+                             " WHERE RDB$FIELD_NAME = '" + dom + "')";
+    return quando(coluna(std::move(comandoSql), "", "", std::move(dom)), std::move(semDominio));
 }
 
 static Statement constraint(std::string comandoSql, std::string tab, std::string chave, char tipo) {
