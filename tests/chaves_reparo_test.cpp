@@ -212,4 +212,28 @@ TEST(ChavesRecusadas, HealthyConvertedDatabaseSeesNoRepair) {
     EXPECT_EQ(esquema::linhas(db), antes);
 }
 
+// Declining the list of refused rows leaves the database as it was.
+TEST(ChavesRecusadas, DecliningTheListChangesNothing) {
+    const Caso& c = kCasos[0];
+    testdb::Harness h("chaves_recusa_lista");
+    h.applyThrough(c.versao);
+    passos_check::defineVersao(h.db(), c.versao);
+    if (!c.semFks.empty()) passos_check::semChavesEstrangeiras(h.db(), c.semFks);
+    for (const auto& l : c.linhas) h.db().execute(l);
+    const auto antes = esquema::linhas(h.db());
+    h.dm.fechaPrincipal();
+    h.dm.fechaSenhas();
+    h.ui = testdb::RecordingUi{};
+    h.ui.resposta = false;
+    h.conv.btnExecClick();
+    ASSERT_EQ(h.ui.perguntas.size(), 1u);
+    EXPECT_TRUE(h.ui.echoes.empty());
+    EXPECT_TRUE(h.ui.alertas.empty());
+    ASSERT_EQ(h.ui.mensagens.size(), 1u);
+    EXPECT_EQ(h.ui.mensagens[0].texto, "Conversão cancelada. Nada foi alterado.");
+    fb::Attachment db = h.attach();
+    EXPECT_EQ(passos_check::valor(db, "SELECT VER_CV FROM OP_PARAM"), std::to_string(c.versao));
+    EXPECT_EQ(esquema::linhas(db), antes);
+}
+
 }  // namespace
