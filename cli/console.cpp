@@ -121,7 +121,10 @@ public:
             std::cout << paraTela(texto) << " Não (use --versao com a versão indicada)" << std::endl;
             return false;
         }
-        return RunUi::confirma(p, texto);
+        // The refused rows are printed and the run goes on: the keys they would
+        // break are kept and each becomes an alert.
+        std::cout << "CVTORV: " << paraTela(texto) << std::endl;
+        return true;
     }
     std::optional<int> versaoInformada() override { return versao; }
     void escondeAlertas() override {}

@@ -87,6 +87,11 @@ void Conversao::executa() {
     pbMax_ = steps::kUltimaVersao - v;
     ui_.progressMax(pbMax_);
     progresso(0);
+    if (!confirmaLinhasRecusadas(v)) {
+        ui_.mensagem("CVTORV", "Conversão cancelada. Nada foi alterado.", 1);
+        dm_.fechaPrincipal();
+        return;
+    }
 
     const auto& cat = steps::catalogo();
     bool aplicou = false;
@@ -101,6 +106,7 @@ void Conversao::executa() {
         }
     }
 
+    reparaRestricoes(v);
     if (aplicou) {
         gravaVerCVtorv();
         for (const auto& m : mensagens) ui_.mensagem("CVTORV", m, 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ public:
     void aplicaPassos(int de, int ate);
     void abreConexoes();  // as at the start of a run
 
+    // Before the first step: the rows that the pending steps' keys and NOT
+    // NULLs would refuse, listed and confirmed (true: go on). Nothing to
+    // list, nothing asked.
+    bool confirmaLinhasRecusadas(int versao);
+    // After the steps: every required constraint of the steps up to `versao`
+    // that is missing is made when its rows allow it (one line per repair),
+    // or is an alert again.
+    void reparaRestricoes(int versao);
+
     // Run state.
     std::optional<std::vector<std::string>> excecoes;  // absent until the first failure
     std::vector<std::string> mensagens;
@@ -57,6 +67,10 @@ private:
     void alerta(const std::string& erro);
     bool sondaVazia(const std::string& sonda, const std::string& coluna);
     void progresso(double pos);
+    bool haLinha(const std::string& consulta);
+    bool restricaoPermite(const steps::Statement& s);
+    void limpaIndiceOrfao(const steps::Statement& s);
+    void rodaTroca(const steps::Statement& s);
 
     // What the run is doing, for the first line of an error that ends it.
     std::string fazendo_;
@@ -66,6 +80,7 @@ private:
     DataModule1& dm_;
     double pbMax_ = 100, pbPos_ = 0;
     int aAplicar_ = 0, aplicados_ = 0;  // steps this run applies, and those done
+    std::set<std::string> adiadas_;  // required constraints refused in this run (chaveDe)
 };
 
 }  // namespace engine

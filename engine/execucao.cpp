@@ -71,6 +71,13 @@ void Conversao::executaItem(const steps::Statement& s) {
             if (!sondaVazia(sondaGerador(s.name), colunaSonda('G'))) return;
             break;
     }
+    if (!s.somenteSe.empty() && !haLinha(s.somenteSe)) return;
+    if (s.restricao && !restricaoPermite(s)) return;
+    limpaIndiceOrfao(s);
+    if (!s.remove.empty()) {
+        rodaTroca(s);
+        return;
+    }
 
     if (s.noBancoSenhas) {
         // The one statement on the security database: the connection is

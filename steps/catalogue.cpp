@@ -26,7 +26,11 @@ Statement tabela(std::string comandoSql, std::string tab) {
 }
 
 Statement dominio(std::string comandoSql, std::string dom) {
-    return coluna(std::move(comandoSql), "", "", std::move(dom));
+    // The probe looks for a column of the domain; a domain that no column uses
+    // yet (its step cut off right after making it) must not be made twice.
+    std::string semDominio = "SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM RDB$FIELDS"
+                             " WHERE RDB$FIELD_NAME = '" + dom + "')";
+    return quando(coluna(std::move(comandoSql), "", "", std::move(dom)), std::move(semDominio));
 }
 
 static Statement constraint(std::string comandoSql, std::string tab, std::string chave, char tipo) {
@@ -95,6 +99,9 @@ const std::vector<Step>& catalogo() {
         for (int n = 1; n <= kUltimaVersao; ++n)
             if (full[n - 1].number != n)
                 throw std::logic_error("catálogo de passos: falta o passo " + std::to_string(n));
+        for (auto& passo : full)
+            for (auto& it : passo.items)
+                if (auto* st = std::get_if<Statement>(&it); st && st->restricao) st->restricao->passo = passo.number;
         return full;
     }();
     return all;

@@ -3,6 +3,7 @@
 // run driver takes between them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,6 +31,26 @@ struct Alternativa {
     std::vector<std::string> comandos;  // run instead, each through the same frame
 };
 
+// A key, unique constraint, foreign key or NOT NULL that a step makes over
+// rows that may already be there, with the query that finds the rows that
+// would refuse it. Kept in one table (steps/restricoes.cpp) and attached by
+// name to the statement that makes it.
+struct Restricao {
+    char tipo = 0;                     // 'P' primary key, 'U' unique, 'F' foreign key, 'N' NOT NULL
+    std::string tabela, nome;          // nome: the constraint, or for 'N' the column
+    std::vector<std::string> colunas;  // 'P', 'U', 'F': the key's columns in order
+    std::string regraDelete, regraUpdate;  // 'F': "CASCADE" or "" (RESTRICT)
+    // One row per refused key: its values, then the number of rows holding it.
+    std::string recusadas;
+    // The same before the step ran, when the rows are found another way then;
+    // "" means `recusadas`, "-" means nothing to check before the step.
+    std::string recusadasAntes;
+    std::string rotulo;  // the columns `recusadas` shows, as the list names them
+    std::string motivo;  // why such rows are refused
+    std::string depende; // a key that must be in place first ("" none)
+    int passo = 0;       // filled by the catalogue: the step that makes it
+};
+
 struct Statement {
     std::string sql;
     Guard guard = Guard::None;
@@ -39,6 +60,15 @@ struct Statement {
     char tipo = 0;     // Constraint: 'F' or 'P'
     std::vector<Alternativa> alternativas;
     bool noBancoSenhas = false;  // sent over the security-database connection
+    // Runs only when this query returns a row (on top of the guard above):
+    // what makes a repeated statement find its own end state and stay quiet.
+    std::string somenteSe;
+    // The statement makes this constraint: skipped while it is in place in its
+    // final form, and when rows would refuse it (one alert naming them).
+    std::optional<Restricao> restricao;
+    // Drops what `restricao` replaces; run with the statement in one
+    // transaction, so that the old constraint stays unless the new one is made.
+    std::string remove;
 };
 
 enum class Action {
@@ -75,6 +105,25 @@ Statement sistema(std::string comandoSql, std::vector<std::string> ddlEquivalent
 // The statement with another way to its end state when the server refuses it so.
 Statement senao(Statement s, Recusa quando, std::vector<std::string> comandos);
 DriverAction acao(Action what, std::string text = "");
+// Runs only when `consulta` returns a row.
+Statement quando(Statement s, std::string consulta);
+// The statement makes the named constraint of the table of required constraints.
+Statement exige(Statement s, const std::string& restricao);
+// Replaces a constraint: `remove` drops the old one, `cria` makes the new one
+// (the named required constraint), both in one transaction.
+Statement troca(std::string remove, std::string cria, const std::string& restricao);
+// Queries for quando(): one row when the catalogue or the rows are so.
+std::string haColuna(const std::string& tab, const std::string& col);
+std::string semColuna(const std::string& tab, const std::string& col);
+std::string colunaAnulavel(const std::string& tab, const std::string& col);
+std::string haRestricao(const std::string& tab, const std::string& nome);
+std::string haTabela(const std::string& tab);
+std::string semExcecao(const std::string& nome);
+std::string semLinha(const std::string& tab, const std::string& condicao);
+// The required constraints, by name ('N': "TABLE.COLUMN"); throws on an unknown name.
+const Restricao& restricaoExigida(const std::string& nome);
+// Every statement of the catalogue that makes a required constraint, in step order.
+std::vector<const Statement*> comRestricao();
 // The commands a statement runs instead when refused for that reason (empty: none).
 const std::vector<std::string>& comandosSe(const Statement& s, Recusa quando);
 

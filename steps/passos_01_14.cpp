@@ -249,8 +249,10 @@ void passos01a14(std::vector<Step>& out) {
     }});
 
     out.push_back({4, {
-        sql(" CREATE EXCEPTION PER_CUST_EM_USO 'Já foi cadastrado, custo neste período para este produto (inicial)'; "),
-        sql(" CREATE EXCEPTION PER_CUST_EM_USO_F 'Já foi cadastrado, custo neste período para este produto (final)';  "),
+        quando(sql(" CREATE EXCEPTION PER_CUST_EM_USO 'Já foi cadastrado, custo neste período para este produto (inicial)'; "),
+               semExcecao("PER_CUST_EM_USO")),
+        quando(sql(" CREATE EXCEPTION PER_CUST_EM_USO_F 'Já foi cadastrado, custo neste período para este produto (final)';  "),
+               semExcecao("PER_CUST_EM_USO_F")),
         gerador(" CREATE GENERATOR GEN_OP_CUST_PROD_ID;  ", "GEN_OP_CUST_PROD_ID"),
         tabela(custProdPrimeiroLayout(), "OP_CUST_PROD"),
         pk(" ALTER TABLE OP_CUST_PROD ADD CONSTRAINT PK_OP_CUST_PROD PRIMARY KEY(COD_CUS);  ",
@@ -292,8 +294,11 @@ void passos01a14(std::vector<Step>& out) {
         coluna(" ALTER TABLE ITEM ADD TAB_CUST NUM_DOCUMENTO; ", "ITEM", "TAB_CUST"),
         fk(" alter table ITEM  add constraint FK_ITEM_TAB_CUST foreign key (TAB_CUST) references OP_TAB_CUS(COD_TAB); ",
            "ITEM", "FK_ITEM_TAB_CUST"),
-        coluna(" ALTER TABLE OP_CUST_PROD DROP CONSTRAINT PK_OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"),
-        coluna(" DROP TABLE OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"),
+        // Each only while there is something of the first layout to drop, so
+        // that a step cut off between them finishes quietly.
+        quando(coluna(" ALTER TABLE OP_CUST_PROD DROP CONSTRAINT PK_OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"),
+               haRestricao("OP_CUST_PROD", "PK_OP_CUST_PROD")),
+        quando(coluna(" DROP TABLE OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"), haTabela("OP_CUST_PROD")),
         tabela(custProdSegundoLayout(), "OP_CUST_PROD"),
         fk(" alter table OP_CUST_PROD add constraint FK_OP_CUST_PROD_OP_TAB_CUS foreign key (COD_CUS)               \r"
            " references OP_TAB_CUS(COD_TAB) on delete CASCADE on update CASCADE using index FK_OP_CUST_PROD_OP_TAB_CUS; ",
@@ -332,13 +337,15 @@ void passos01a14(std::vector<Step>& out) {
     }});
 
     out.push_back({10, {
-        sql(" ALTER TABLE SITPGER DROP CONSTRAINT FK_SITPGER_SICADTP            "),
-        sql(" alter table SITPGER   add constraint FK_SITPGER_SICADTP foreign key (CODCAD_TP) \r"
-            " references SICADTP(CODIGO_TP) on delete CASCADE on update CASCADE               "),
+        troca(" ALTER TABLE SITPGER DROP CONSTRAINT FK_SITPGER_SICADTP            ",
+              " alter table SITPGER   add constraint FK_SITPGER_SICADTP foreign key (CODCAD_TP) \r"
+              " references SICADTP(CODIGO_TP) on delete CASCADE on update CASCADE               ",
+              "FK_SITPGER_SICADTP"),
         sql(" UPDATE CLIENTES set CODTAB_CLI=NULL WHERE CODTAB_CLI=0; "),
-        fk(" alter table CLIENTES     add constraint FK_CLIENTES_SICADTP \r"
-           " foreign key (CODTAB_CLI) references SICADTP(CODIGO_TP)      ",
-           "CLIENTES", "FK_CLIENTES_SICADTP"),
+        exige(fk(" alter table CLIENTES     add constraint FK_CLIENTES_SICADTP \r"
+                 " foreign key (CODTAB_CLI) references SICADTP(CODIGO_TP)      ",
+                 "CLIENTES", "FK_CLIENTES_SICADTP"),
+              "FK_CLIENTES_SICADTP"),
     }});
 
     out.push_back({11, {
@@ -351,9 +358,12 @@ void passos01a14(std::vector<Step>& out) {
     }});
 
     out.push_back({13, {
-        coluna(" ALTER TABLE OP_PARAM           \r ADD TAM_LOTE INTEIRO            ", "OP_PARAM", "TAM_LOTE"),
-        sql(" update op_param                         \r set                                     \r"
-            "  tam_lote = 13                   "),
+        // Step 17 renames TAM_LOTE to MIN_LOTE: once it has, there is nothing left to do here.
+        quando(coluna(" ALTER TABLE OP_PARAM           \r ADD TAM_LOTE INTEIRO            ", "OP_PARAM", "TAM_LOTE"),
+               semColuna("OP_PARAM", "MIN_LOTE")),
+        quando(sql(" update op_param                         \r set                                     \r"
+                   "  tam_lote = 13                   "),
+               semColuna("OP_PARAM", "MIN_LOTE")),
     }});
 
     out.push_back({14, {

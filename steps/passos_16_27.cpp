@@ -30,8 +30,12 @@ void passos16a27(std::vector<Step>& out) {
 
     // TAM_LOTE becomes MIN_LOTE, with MAX_LOTE beside it.
     passo(out, 17, {
-        sql(
-            " ALTER TABLE OP_PARAM ALTER TAM_LOTE TO MIN_LOTE; "),
+        quando(sql(
+                   " ALTER TABLE OP_PARAM ALTER TAM_LOTE TO MIN_LOTE; "),
+               "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS"
+               " WHERE RDB$RELATION_NAME = 'OP_PARAM' AND RDB$FIELD_NAME = 'TAM_LOTE')"
+               " AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS"
+               " WHERE RDB$RELATION_NAME = 'OP_PARAM' AND RDB$FIELD_NAME = 'MIN_LOTE')"),
         coluna(
             " ALTER TABLE OP_PARAM  \r"
             " ADD MAX_LOTE INTEIRO; ",
@@ -73,37 +77,46 @@ void passos16a27(std::vector<Step>& out) {
 
     // OP_RASPA keyed by COD_RASPA alone; each coverage points at its scraping record.
     passo(out, 19, {
-        sql(
-            " ALTER TABLE OP_RASPA DROP CONSTRAINT PK_OP_RASPA "),
-        sql(
+        // The old three-column key goes in the same transaction that makes
+        // the new one, and only when no two rows share a COD_RASPA.
+        troca(
+            " ALTER TABLE OP_RASPA DROP CONSTRAINT PK_OP_RASPA ",
             " alter table OP_RASPA          \r"
             "  add constraint PK_OP_RASPA   \r"
             "  primary key (COD_RASPA)      \r"
-            "  using index PK_OP_RASPA "),
+            "  using index PK_OP_RASPA ",
+            "PK_OP_RASPA"),
         // A table that already holds coverages cannot take a NOT NULL
         // column at once: add it, point each coverage at its own scraping
         // record (same tyre and pass, as the stock triggers look it up), then
         // require it. A coverage with no or several such records keeps its
-        // null, and the last part becomes the alert.
+        // null, and the last part becomes the alert. The last two parts run
+        // while the column is still nullable, so that a step cut off after
+        // the column was added still ends with it required.
         senao(coluna(
                   " ALTER TABLE OP_COBERTURA  \r"
                   "  ADD COD_RASPA COD_RASPA  \r"
                   "  NOT NULL ",
                   "OP_COBERTURA", "COD_RASPA"),
               Recusa::NulosPresentes,
-              {"ALTER TABLE OP_COBERTURA ADD COD_RASPA COD_RASPA",
-               "UPDATE OP_COBERTURA C SET C.COD_RASPA = (SELECT MAX(R.COD_RASPA) FROM OP_RASPA R\r"
-               " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO)\r"
-               " WHERE (SELECT COUNT(*) FROM OP_RASPA R\r"
-               " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO) = 1",
-               "ALTER TABLE OP_COBERTURA ALTER COD_RASPA SET NOT NULL"}),
-        fk(
-            " alter table OP_COBERTURA                     \r"
-            "  add constraint FK_OP_COBERTURA_OP_RASPA     \r"
-            "  foreign key (COD_RASPA)                     \r"
-            "  references OP_RASPA(COD_RASPA)              \r"
-            "  using index FK_OP_COBERTURA_OP_RASPA1 ",
-            "OP_COBERTURA", "FK_OP_COBERTURA_OP_RASPA"),
+              {"ALTER TABLE OP_COBERTURA ADD COD_RASPA COD_RASPA"}),
+        quando(sql(
+                   "UPDATE OP_COBERTURA C SET C.COD_RASPA = (SELECT MAX(R.COD_RASPA) FROM OP_RASPA R\r"
+                   " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO)\r"
+                   " WHERE (SELECT COUNT(*) FROM OP_RASPA R\r"
+                   " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO) = 1"),
+               colunaAnulavel("OP_COBERTURA", "COD_RASPA")),
+        exige(quando(sql("ALTER TABLE OP_COBERTURA ALTER COD_RASPA SET NOT NULL"),
+                     colunaAnulavel("OP_COBERTURA", "COD_RASPA")),
+              "OP_COBERTURA.COD_RASPA"),
+        exige(fk(
+                  " alter table OP_COBERTURA                     \r"
+                  "  add constraint FK_OP_COBERTURA_OP_RASPA     \r"
+                  "  foreign key (COD_RASPA)                     \r"
+                  "  references OP_RASPA(COD_RASPA)              \r"
+                  "  using index FK_OP_COBERTURA_OP_RASPA1 ",
+                  "OP_COBERTURA", "FK_OP_COBERTURA_OP_RASPA"),
+              "FK_OP_COBERTURA_OP_RASPA"),
         sistema(
             " update RDB$RELATION_FIELDS set                 \r"
             "  RDB$NULL_FLAG = NULL                          \r"
@@ -123,26 +136,26 @@ void passos16a27(std::vector<Step>& out) {
 
     // Sizes of an accessory follow it on delete and update.
     passo(out, 21, {
-        sql(
-            " ALTER TABLE OP_ACESXMED DROP CONSTRAINT FK_OP_ACESXMED_OP_ACESSORIOS "),
-        sql(
+        troca(
+            " ALTER TABLE OP_ACESXMED DROP CONSTRAINT FK_OP_ACESXMED_OP_ACESSORIOS ",
             " ALTER TABLE OP_ACESXMED \r"
             " ADD CONSTRAINT FK_OP_ACESXMED_OP_ACESSORIOS \r"
             " FOREIGN KEY (COD_ACES) \r"
             " REFERENCES OP_ACESSORIOS(COD_ACES) \r"
             " ON DELETE CASCADE \r"
             " ON UPDATE CASCADE \r"
-            " USING INDEX FK_OP_ACESXMED_1 "),
-        sql(
-            " ALTER TABLE OP_ACESXMED DROP CONSTRAINT FK_OP_ACESXMED_OP_MEDIDA "),
-        sql(
+            " USING INDEX FK_OP_ACESXMED_1 ",
+            "FK_OP_ACESXMED_OP_ACESSORIOS"),
+        troca(
+            " ALTER TABLE OP_ACESXMED DROP CONSTRAINT FK_OP_ACESXMED_OP_MEDIDA ",
             " ALTER TABLE OP_ACESXMED \r"
             " ADD CONSTRAINT FK_OP_ACESXMED_OP_MEDIDA \r"
             " FOREIGN KEY (COD_MED) \r"
             " REFERENCES OP_MEDIDA(COD_MEDIDA) \r"
             " ON DELETE CASCADE \r"
             " ON UPDATE CASCADE \r"
-            " USING INDEX FK_OP_ACESXMED_2 "),
+            " USING INDEX FK_OP_ACESXMED_2 ",
+            "FK_OP_ACESXMED_OP_MEDIDA"),
     });
 
     // SICADTP numbering trigger switched off.
@@ -173,33 +186,33 @@ void passos16a27(std::vector<Step>& out) {
 
     // Flow checks go with their flow or operation.
     passo(out, 24, {
-        sql(
-            " ALTER TABLE OP_OPERVEROPER DROP CONSTRAINT FK_OP_OPERVEROPER_1 "),
-        sql(
+        troca(
+            " ALTER TABLE OP_OPERVEROPER DROP CONSTRAINT FK_OP_OPERVEROPER_1 ",
             " alter table OP_OPERVEROPER \r"
             " add constraint FK_OP_OPERVEROPER_1 \r"
             " foreign key (CODFLUXO) \r"
             " references OP_FLUXO(COD_FLUXO) \r"
             " on delete CASCADE \r"
-            " using index FK_OP_OPERVEROPER_OP_FLUX "),
-        sql(
-            " ALTER TABLE OP_OPERVEROPER DROP CONSTRAINT FK_OP_OPERVEROPER_2 "),
-        sql(
+            " using index FK_OP_OPERVEROPER_OP_FLUX ",
+            "FK_OP_OPERVEROPER_1"),
+        troca(
+            " ALTER TABLE OP_OPERVEROPER DROP CONSTRAINT FK_OP_OPERVEROPER_2 ",
             " alter table OP_OPERVEROPER \r"
             " add constraint FK_OP_OPERVEROPER_2 \r"
             " foreign key (CODOPERR) \r"
             " references OP_CADOPERACAO(COD_OPERACAO) \r"
             " on delete CASCADE \r"
-            " using index FK_OP_OPERVEROPER_CADOPERACAO1 "),
-        sql(
-            " ALTER TABLE OP_OPERVEROPER DROP CONSTRAINT FK_OP_OPERVEROPER_3 "),
-        sql(
+            " using index FK_OP_OPERVEROPER_CADOPERACAO1 ",
+            "FK_OP_OPERVEROPER_2"),
+        troca(
+            " ALTER TABLE OP_OPERVEROPER DROP CONSTRAINT FK_OP_OPERVEROPER_3 ",
             " alter table OP_OPERVEROPER \r"
             " add constraint FK_OP_OPERVEROPER_3 \r"
             " foreign key (CODOPERVERIF) \r"
             " references OP_CADOPERACAO(COD_OPERACAO) \r"
             " on delete CASCADE \r"
-            " using index FK_OP_OPERVEROPER_CADOPERACAO2 "),
+            " using index FK_OP_OPERVEROPER_CADOPERACAO2 ",
+            "FK_OP_OPERVEROPER_3"),
     });
 
     // PESOMETRO widened to five decimals; running clients are told to shut down meanwhile.
@@ -284,15 +297,15 @@ void passos16a27(std::vector<Step>& out) {
             " ALTER TABLE OP_PARAM              \r"
             " ADD PESO_BAND_FIM LIMIT_PESO_BAND ",
             "OP_PARAM", "PESO_BAND_FIM"),
-        sql(
-            " ALTER TABLE OP_ENTPNEU DROP CONSTRAINT PK_OP_ENTPNEU "),
-        pk(
+        // The old key (COD_ENTRADA, NUMCOLETA) goes with the making of the new one.
+        troca(
+            " ALTER TABLE OP_ENTPNEU DROP CONSTRAINT PK_OP_ENTPNEU ",
             " alter table OP_ENTPNEU \r"
             " add constraint PK_OP_ENTPNEU \r"
             " primary key (COD_ENTRADA) \r"
             " using index PK_OP_ENTPNEU ",
-            "OP_ENTPNEU", "PK_OP_ENTPNEU"),
-        fk(
+            "PK_OP_ENTPNEU"),
+        exige(fk(
             " alter table OP_CADPNEU \r"
             " add constraint FK_OP_CADPNEU_OP_ENTPNEU \r"
             " foreign key (COD_ENTRADA) \r"
@@ -300,6 +313,7 @@ void passos16a27(std::vector<Step>& out) {
             " on delete CASCADE \r"
             " using index FK_OP_CADPNEU_OP_ENTPNEU1 ",
             "OP_ENTPNEU", "FK_OP_CADPNEU_OP_ENTPNEU"),
+            "FK_OP_CADPNEU_OP_ENTPNEU"),
         coluna(
             " ALTER TABLE OP_AUTOCLAVE \r"
             " ADD QTD_PNEU QUANTIDADE ",

@@ -21,17 +21,21 @@ Step passo28() {
 Step passo29() {
     return {29,
             {
-                fk(" alter table OP_PREPBANDA                  \r add constraint FK_OP_PREPBANDA_OP_PREMOLD \r foreign key (COD_PREMOLD)                 \r references OP_PREMOLD(COD_PREMOLD)        \r using index FK_OP_PREPBANDA_4   ",
-                   "OP_PREMOLD", "FK_OP_PREPBANDA_OP_PREMOLD"),
+                exige(fk(" alter table OP_PREPBANDA                  \r add constraint FK_OP_PREPBANDA_OP_PREMOLD \r foreign key (COD_PREMOLD)                 \r references OP_PREMOLD(COD_PREMOLD)        \r using index FK_OP_PREPBANDA_4   ",
+                         "OP_PREMOLD", "FK_OP_PREPBANDA_OP_PREMOLD"),
+                      "FK_OP_PREPBANDA_OP_PREMOLD"),
                 // The key needs a NOT NULL column. SET NOT NULL checks the rows
                 // already there, so a roller without code is reported instead
                 // of slipping under the key.
-                sistema(" update RDB$RELATION_FIELDS set         \r RDB$NULL_FLAG = 1  \r where (RDB$FIELD_NAME = 'COD_ROLET') and \r (RDB$RELATION_NAME = 'OP_ROLETADEIRA')   ",
-                        {"ALTER TABLE OP_ROLETADEIRA ALTER COD_ROLET SET NOT NULL"}),
-                pk(" alter table OP_ROLETADEIRA \r add constraint PK_OP_ROLETADEIRA \r primary key (COD_ROLET)  \r using index PK_OP_ROLETADEIRA1   ",
-                   "OP_ROLETADEIRA", "PK_OP_ROLETADEIRA"),
-                fk(" alter table OP_COBERTURA                      \r add constraint FK_OP_COBERTURA_OP_ROLETADEIRA \r foreign key (NUMROLETA)                       \r references OP_ROLETADEIRA(COD_ROLET)          \r using index FK_OP_COBERTURA_OP_ROLETADEIRA1   ",
-                   "OP_ROLETADEIRA", "FK_OP_COBERTURA_OP_ROLETADEIRA"),
+                exige(sistema(" update RDB$RELATION_FIELDS set         \r RDB$NULL_FLAG = 1  \r where (RDB$FIELD_NAME = 'COD_ROLET') and \r (RDB$RELATION_NAME = 'OP_ROLETADEIRA')   ",
+                              {"ALTER TABLE OP_ROLETADEIRA ALTER COD_ROLET SET NOT NULL"}),
+                      "OP_ROLETADEIRA.COD_ROLET"),
+                exige(pk(" alter table OP_ROLETADEIRA \r add constraint PK_OP_ROLETADEIRA \r primary key (COD_ROLET)  \r using index PK_OP_ROLETADEIRA1   ",
+                         "OP_ROLETADEIRA", "PK_OP_ROLETADEIRA"),
+                      "PK_OP_ROLETADEIRA"),
+                exige(fk(" alter table OP_COBERTURA                      \r add constraint FK_OP_COBERTURA_OP_ROLETADEIRA \r foreign key (NUMROLETA)                       \r references OP_ROLETADEIRA(COD_ROLET)          \r using index FK_OP_COBERTURA_OP_ROLETADEIRA1   ",
+                         "OP_ROLETADEIRA", "FK_OP_COBERTURA_OP_ROLETADEIRA"),
+                      "FK_OP_COBERTURA_OP_ROLETADEIRA"),
             }};
 }
 
@@ -74,16 +78,16 @@ Step passo30() {
 Step passo31() {
     return {31,
             {
-                sql("ALTER TABLE NUCLEOS \r ADD ORIGEM CHAR(1) "),
-                sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (10, 'A'); "),
-                sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (11, 'A'); "),
-                sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (12, 'A'); "),
-                sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (20, 'A'); "),
-                sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \rVALUES (21, 'A'); "),
-                sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (22, 'A'); "),
-                sql("ALTER TABLE OP_ENTPNEU \rADD COD_ENTRADA_TXT COD_ENTRADAPNEU"),
-                sql("ALTER TABLE OP_ENTPNEU \rADD NUM_COL_TXT NUMCOLETA"),
-                sql("ALTER TABLE OP_CADPNEU\rADD OS_REFERENTE COD_PNEU"),
+                coluna("ALTER TABLE NUCLEOS \r ADD ORIGEM CHAR(1) ", "NUCLEOS", "ORIGEM"),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (10, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 10")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (11, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 11")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (12, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 12")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (20, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 20")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \rVALUES (21, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 21")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (22, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 22")),
+                coluna("ALTER TABLE OP_ENTPNEU \rADD COD_ENTRADA_TXT COD_ENTRADAPNEU", "OP_ENTPNEU", "COD_ENTRADA_TXT"),
+                coluna("ALTER TABLE OP_ENTPNEU \rADD NUM_COL_TXT NUMCOLETA", "OP_ENTPNEU", "NUM_COL_TXT"),
+                coluna("ALTER TABLE OP_CADPNEU\rADD OS_REFERENTE COD_PNEU", "OP_CADPNEU", "OS_REFERENTE"),
                 acao(Action::Message, "Configure o núcleo origem do Chão de Fábrica!\rCadastro >> Núcleos."),
             }};
 }
@@ -91,7 +95,7 @@ Step passo31() {
 Step passo32() {
     return {32,
             {
-                sql("CREATE SEQUENCE GEN_EXP_COL"),
+                gerador("CREATE SEQUENCE GEN_EXP_COL", "GEN_EXP_COL"),
                 sql("COMMENT ON SEQUENCE GEN_EXP_COL IS 'CONTADOR DAS COLETAS EXPORTADAS' "),
             }};
 }

@@ -114,3 +114,27 @@ TEST(Console, KilledCreationLeavesNoFileAndTheNextRunCreatesTheDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows a pending step's key refuses: printed before the steps, the run goes on
+// without asking, keeps the old key and ends with the alert (exit 3).
+TEST(Console, RefusedRowsArePrintedAndTheRunGoesOn) {
+    testdb::Harness h("c_recusadas");
+    h.applyThrough(28);
+    h.db().execute("UPDATE OP_PARAM SET VER_CV = 28");
+    h.db().execute("INSERT INTO OP_ROLETADEIRA (COD_ROLET, DESC_ROLET) VALUES (1, 'UM')");
+    h.db().execute("INSERT INTO OP_ROLETADEIRA (COD_ROLET, DESC_ROLET) VALUES (1, 'OUTRO')");
+    h.dm.fechaPrincipal();
+    h.dm.fechaSenhas();
+    const auto s = roda("--console --dir " + h.dir);
+    EXPECT_EQ(s.status, 3) << s.out << s.err;
+    const size_t lista = s.out.find("PK_OP_ROLETADEIRA (COD_ROLET): COD_ROLET repetido ou nulo em 1 valor (COD_ROLET): 1 (2 linhas)");
+    const size_t passos = s.out.find("Convertendo BD!");
+    ASSERT_NE(lista, std::string::npos) << s.out;
+    ASSERT_NE(passos, std::string::npos) << s.out;
+    EXPECT_LT(lista, passos);
+    EXPECT_EQ(versao(h), "45");
+}
+
+}  // namespace

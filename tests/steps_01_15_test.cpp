@@ -131,6 +131,11 @@ void aplicaEConfere(testdb::Harness& h, int n, const std::string& esperado, cons
         SCOPED_TRACE("step " + std::to_string(n) + " statement " + std::to_string(i + 1));
         switch (esperado[i]) {
             case 'R':
+                if (!cs[i].remove.empty()) {  // a key swap: the old key's drop comes first
+                    ASSERT_LT(e, ecos.size()) << "expected to run";
+                    EXPECT_EQ(ecos[e], engine::comoLinhas(cs[i].remove));
+                    ++e;
+                }
                 ASSERT_LT(e, ecos.size()) << "expected to run";
                 EXPECT_EQ(ecos[e], engine::comoLinhas(cs[i].sql));
                 ++e;
@@ -435,14 +440,14 @@ const std::vector<CasoPasso> kPassos = {
     {1, "SR", "SS", {}, nada, passo1, nada, passo1},
     {2, "RRR", "SSR", {}, antes2, passo2, antesAgain2, passo2},
     {3, "RRRRRRR", "SSSSRSR", {}, nada, passo3, antesAgain3, passo3},
-    {4, "RRRRRRRR", "AASSSSRR", {"PER_CUST_EM_USO", "PER_CUST_EM_USO_F"}, nada, passo4, nada, custoPrimeiroLayout},
+    {4, "RRRRRRRR", "SSSSSSRR", {}, nada, passo4, nada, custoPrimeiroLayout},
     {5, "RRRRRRR", "SSSRSSS", {}, nada, passo5, nada, passo5Again},
     // Again: statements 5 and 6 recognise the second layout and keep it.
     {6, "RRRRRRRRRRR", "SSSSSSSSSRA", {"OP_CUST_PROD_BU0"}, antes6, passo6, nada, passo6Again},
     {7, "R", "S", {}, nada, passo7, nada, passo7},
     {8, "R", "A", {"OP_ESCARE_AU0"}, nada, passo8, nada, passo8},
     {9, "RRRRR", "SSSSR", {}, nada, passo9, antesAgain9, passo9},
-    {10, "RRRR", "RRRS", {}, antes10, passo10, nada, passo10},
+    {10, "RRR", "SRS", {}, antes10, passo10, nada, passo10},
     {11, "R", "R", {}, nada, passo11, antesAgain11, passo11},
     {12, "R", "S", {}, nada, passo12, nada, passo12},
     {13, "RR", "SR", {}, nada, passo13, antesAgain13, passo13},
@@ -509,9 +514,8 @@ TEST(Passos01a15, SecondRunGivesOnlyTheAgainAlertsAndKeepsCostPeriods) {
     std::vector<std::string> passos;
     for (size_t i = 0; i < h.conv.excecoes->size(); i += 3) passos.push_back(h.conv.excecoes->at(i));
     const std::vector<std::string> esperado = {
-        // step 4: both exceptions exist; the key, both triggers name COD_PROD, which the second layout lacks
-        "Ver. Atualizada: 4", "Ver. Atualizada: 4", "Ver. Atualizada: 4", "Ver. Atualizada: 4",
-        "Ver. Atualizada: 4",
+        // step 4: the key, both triggers name COD_PROD, which the second layout lacks
+        "Ver. Atualizada: 4", "Ver. Atualizada: 4", "Ver. Atualizada: 4",
         "Ver. Atualizada: 6",  // the plain CREATE of OP_CUST_PROD_BU0
         "Ver. Atualizada: 8",  // the plain CREATE of op_escare_au0
         // step 15: OP_APLIMANC_BID0 is gone; the three plain CREATEs of OP_APLIC_LIG
@@ -572,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(Passos, PortaVersao,
 // --- the catalogue entries themselves ------------------------------------------------------
 
 TEST(Passos01a15Catalogo, StatementCountsAndProgressTicks) {
-    const std::vector<size_t> qtd = {2, 3, 7, 8, 7, 11, 1, 1, 5, 4, 1, 1, 2, 1, 9};
+    const std::vector<size_t> qtd = {2, 3, 7, 8, 7, 11, 1, 1, 5, 3, 1, 1, 2, 1, 9};
     for (int n = 1; n <= 15; ++n) {
         SCOPED_TRACE("step " + std::to_string(n));
         const auto& itens = steps::catalogo().at(n - 1).items;

@@ -243,15 +243,9 @@ TEST(Passos16a27, ColumnChangesKeepTheirRows) {
     h.conv.aplicaPassos(25, 25);  // again: the values go through the copy and back
     EXPECT_EQ(coluna(db, pesos), (std::vector<std::string>{"1.23400", "1.23456"}));
 
-    // The only alerts are those of step 19 applied again (its key is in use
-    // and exists already); the column changes themselves gave none.
-    ASSERT_TRUE(h.conv.excecoes.has_value());
-    const auto& alertas = *h.conv.excecoes;
-    std::string todas;
-    for (const auto& l : alertas) todas += l + "\n";
-    ASSERT_EQ(alertas.size(), 6u) << todas;
-    EXPECT_EQ(alertas[0], "Ver. Atualizada: 19");
-    EXPECT_EQ(alertas[3], "Ver. Atualizada: 19");
+    // Step 19 applied again finds its key and its column in place, and the
+    // column changes themselves gave no alert: nothing to report.
+    EXPECT_FALSE(h.conv.excecoes.has_value()) << passos_check::alertas(h);
 }
 
 }  // namespace
@@ -311,7 +305,9 @@ TEST_P(Passo19ComCoberturas, CodRaspaFilledFromTheScrapingRecord) {
         ASSERT_TRUE(h.conv.excecoes.has_value());
         ASSERT_EQ(h.conv.excecoes->size(), 3u) << todas;  // only the last part, which requires the column
         EXPECT_EQ((*h.conv.excecoes)[0], "Ver. Atualizada: 19");
-        EXPECT_TRUE(contem((*h.conv.excecoes)[1], "NULLs present")) << todas;
+        // named by the rows that keep it nullable: coverage/tyre/pass
+        for (const char* parte : {"Passo 19, tabela OP_COBERTURA", "COD_RASPA", "2 valores", "2/2/1", "3/3/1"})
+            EXPECT_TRUE(contem((*h.conv.excecoes)[1], parte)) << parte << "\n" << todas;
         EXPECT_EQ(valorAparado(db, notNull), "0");
     }
     // the coverages keep their link to the scraping records either way

@@ -136,6 +136,7 @@ std::vector<std::string> ecosEsperados(const steps::Statement& s, bool somenteLe
         for (const auto& ddl : steps::comandosSe(s, steps::Recusa::EscritaSistema)) v.push_back(eco(ddl));
         return v;
     }
+    if (!s.remove.empty()) return {eco(s.remove), eco(s.sql)};  // a key swap, the old key there
     return {eco(s.sql)};
 }
 
@@ -182,8 +183,8 @@ std::vector<CasoPasso> casos() {
           {"OP_CADPNEU.FLUXO_LIBERADO nullability",
            [](fb::Attachment& db) { return nulidade(db, "OP_CADPNEU", "FLUXO_LIBERADO"); }, "null", "null"}}},
         {17,
-         {R(Roda, Alerta), R(Roda, Pula), R(Roda, Roda)},
-         {{"OP_PARAM", "TAM_LOTE"}},
+         {R(Roda, Pula), R(Roda, Pula), R(Roda, Roda)},
+         {},
          {{"OP_PARAM lot columns",
            [](fb::Attachment& db) {
                return lista(db,
@@ -221,8 +222,9 @@ std::vector<CasoPasso> casos() {
           consulta("flow rows", "select count(*) from op_operveroper", "", "0"),
           dominioColuna("SICADTP", "OBS_TABELA", "<none>", "OBSERVACAO")}},
         {19,
-         {R(Roda, Alerta), R(Roda, Alerta), R(Roda, Pula), R(Roda, Pula), R(Roda, Roda)},
-         {{"OP_RASPA", "Cannot delete PRIMARY KEY being used in FOREIGN KEY"}, {"PK_OP_RASPA already exists"}},
+         // no coverages: the column is added NOT NULL at once, filling and requiring it are not needed
+         {R(Roda, Pula), R(Roda, Pula), R(Pula, Pula), R(Pula, Pula), R(Roda, Pula), R(Roda, Roda)},
+         {},
          {chave("PK_OP_RASPA", "PRIMARY KEY OP_RASPA(COD_RASPA,COD_PNEU,REPROCESSO) index PK_OP_RASPA",
                 "PRIMARY KEY OP_RASPA(COD_RASPA) index PK_OP_RASPA"),
           dominioColuna("OP_COBERTURA", "COD_RASPA", "<none>", "COD_RASPA"),
@@ -242,7 +244,7 @@ std::vector<CasoPasso> casos() {
                    "rdb$relation_name = 'OP_CADPNEU' and rdb$field_name = 'REP_TOT_ATU'",
                    "<none>", "INTEIRO DEFAULT 0")}},
         {21,
-         {R(Roda, Roda), R(Roda, Roda), R(Roda, Roda), R(Roda, Roda)},
+         {R(Roda, Pula), R(Roda, Pula)},
          {},
          {chave("FK_OP_ACESXMED_OP_ACESSORIOS",
                 "FOREIGN KEY OP_ACESXMED(COD_ACES) -> OP_ACESSORIOS index FK_OP_ACESXMED_1 update RESTRICT delete "
@@ -271,7 +273,7 @@ std::vector<CasoPasso> casos() {
          {dominioColuna("OP_PARAM", "FLUXO_MULTIPLO", "<none>", "SIM_NAO_NPADRAO"),
           consulta("FLUXO_MULTIPLO", "select fluxo_multiplo from op_param", "", "N")}},
         {24,
-         {R(Roda, Roda), R(Roda, Roda), R(Roda, Roda), R(Roda, Roda), R(Roda, Roda), R(Roda, Roda)},
+         {R(Roda, Pula), R(Roda, Pula), R(Roda, Pula)},
          {},
          {chave("FK_OP_OPERVEROPER_1", "",
                 "FOREIGN KEY OP_OPERVEROPER(CODFLUXO) -> OP_FLUXO index FK_OP_OPERVEROPER_OP_FLUX update "
@@ -303,9 +305,8 @@ std::vector<CasoPasso> casos() {
            },
            "not divided", "divided by 1000"}}},
         {27,
-         {R(Roda, Pula), R(Roda, Pula), R(Roda, Pula), R(Roda, Alerta), R(Roda, Pula), R(Roda, Pula),
-          R(Roda, Pula)},
-         {{"OP_ENTPNEU", "Cannot delete PRIMARY KEY being used in FOREIGN KEY"}},
+         {R(Roda, Pula), R(Roda, Pula), R(Roda, Pula), R(Roda, Pula), R(Roda, Pula), R(Roda, Pula)},
+         {},
          {{"domain LIMIT_PESO_BAND", [](fb::Attachment& db) { return tipoDominio(db, "LIMIT_PESO_BAND"); },
            "<none>", "NUMERIC(10,5)"},
           dominioColuna("OP_PARAM", "PESO_BAND_INI", "<none>", "LIMIT_PESO_BAND"),
@@ -422,13 +423,14 @@ TEST(Passos16a27, GuardsOfTheStatements) {
         {18, 1, Guard::Constraint, "OP_OPERVEROPER", "PK_OP_OPERVEROPER", "", 'P'},
         {18, 4, Guard::Constraint, "OP_OPERVEROPER", "FK_OP_OPERVEROPER_3", "", 'F'},
         {18, 5, Guard::Column, "SICADTP", "OBS_TABELA", "", 0},
-        {19, 2, Guard::Column, "OP_COBERTURA", "COD_RASPA", "", 0},
-        {19, 3, Guard::Constraint, "OP_COBERTURA", "FK_OP_COBERTURA_OP_RASPA", "", 'F'},
+        {19, 0, Guard::None, "", "", "", 0},
+        {19, 1, Guard::Column, "OP_COBERTURA", "COD_RASPA", "", 0},
+        {19, 4, Guard::Constraint, "OP_COBERTURA", "FK_OP_COBERTURA_OP_RASPA", "", 'F'},
         {25, 0, Guard::Column, "", "", "PESOMETRO2", 0},
         {25, 2, Guard::Column, "OP_ACESSORIOS", "PESOMETRO2", "", 0},
-        {27, 4, Guard::Constraint, "OP_ENTPNEU", "PK_OP_ENTPNEU", "", 'P'},
-        {27, 5, Guard::Constraint, "OP_ENTPNEU", "FK_OP_CADPNEU_OP_ENTPNEU", "", 'F'},
-        {27, 6, Guard::Column, "OP_AUTOCLAVE", "QTD_PNEU", "QUANTIDADE", 0},
+        {27, 3, Guard::None, "", "", "", 0},
+        {27, 4, Guard::Constraint, "OP_ENTPNEU", "FK_OP_CADPNEU_OP_ENTPNEU", "", 'F'},
+        {27, 5, Guard::Column, "OP_AUTOCLAVE", "QTD_PNEU", "QUANTIDADE", 0},
     };
     for (const auto& e : esperados) {
         SCOPED_TRACE("step " + std::to_string(e.n) + " statement " + std::to_string(e.i + 1));
@@ -571,7 +573,7 @@ TEST(Passos16a27, RunFromVersion24) {
         const auto cmds = statements(n);
         EXPECT_TRUE(ecoou(ecosEsperados(cmds.back(), somenteLeitura).back())) << "step " << n;
     }
-    EXPECT_TRUE(ecoou(eco(statements(27)[6].sql)));
+    EXPECT_TRUE(ecoou(eco(statements(27).back().sql)));
 }
 
 }  // namespace

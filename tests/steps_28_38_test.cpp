@@ -143,13 +143,13 @@ TEST(Passos28a38, FreshAndAgainOutcomesAndCatalogue) {
         {28, "fresh", {R::Roda}, confere28},
         {28, "again", {R::Roda}, confere28},
         {29, "fresh", vezes(4, R::Roda), confere29},
-        {29, "again", {R::Pula, R::Roda, R::Pula, R::Pula}, confere29},
+        {29, "again", vezes(4, R::Pula), confere29},
         {30, "fresh", {R::Roda, R::Roda}, confere30},
         {30, "again", {R::Roda, R::Roda}, confere30},
         {31, "fresh", vezes(10, R::Roda), confere31},
-        {31, "again", vezes(10, R::Alerta), confere31},
+        {31, "again", vezes(10, R::Pula), confere31},
         {32, "fresh", {R::Roda, R::Roda}, confere32},
-        {32, "again", {R::Alerta, R::Roda}, confere32},
+        {32, "again", {R::Pula, R::Roda}, confere32},
         {33, "fresh", {R::Roda}, confere33},
         {33, "again", {R::Pula}, confere33},
         {34, "fresh", vezes(4, R::Roda), confere34},
@@ -207,11 +207,12 @@ TEST(Passos28a38, RollerKeyOnExistingRows) {
         const char* notNull;
         bool chave;
     } casos[] = {
-        {"a roller without code", nullptr, {R::Roda, R::Alerta, R::Alerta, R::Alerta}, "COD_ROLETADEIRA,NULL", false},
+        // one alert names the rows; what waits for the refused part is left for a later run
+        {"a roller without code", nullptr, {R::Roda, R::Alerta, R::Pula, R::Pula}, "COD_ROLETADEIRA,NULL", false},
         {"two rollers with the same code", "update op_roletadeira set cod_rolet = 1 where cod_rolet is null",
-         {R::Pula, R::Roda, R::Alerta, R::Alerta}, "COD_ROLETADEIRA,NOT NULL", false},
+         {R::Pula, R::Roda, R::Alerta, R::Pula}, "COD_ROLETADEIRA,NOT NULL", false},
         {"distinct codes", "update op_roletadeira set cod_rolet = 2 where desc_rolet = 'sem codigo'",
-         {R::Pula, R::Roda, R::Roda, R::Roda}, "COD_ROLETADEIRA,NOT NULL", true},
+         {R::Pula, R::Pula, R::Roda, R::Roda}, "COD_ROLETADEIRA,NOT NULL", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.rotulo);

@@ -181,10 +181,7 @@ TEST(Passos39a45, FreshAndAgainOutcomesAndCatalogue) {
         {42, "fresh", {R::Roda}, confere42},
         {42, "again", {R::Pula}, confere42},
         {43, "fresh", vezes(15, R::Roda), confere43},
-        {43, "again",
-         {R::Pula, R::Pula, R::Pula, R::Pula, R::Alerta, R::Pula, R::Pula, R::Alerta, R::Pula, R::Pula, R::Pula,
-          R::Alerta, R::Pula, R::Pula, R::Pula},
-         confere43},
+        {43, "again", vezes(15, R::Pula), confere43},
         {44, "fresh", {R::Roda, R::Roda}, confere44},
         {44, "again", {R::Roda, R::Roda}, confere44},
         {45, "fresh", {R::Roda, R::Roda}, confere45},
@@ -199,7 +196,7 @@ TEST(Passos39a45, FreshAndAgainOutcomesAndCatalogue) {
 
 // A conversion that stopped at 39 left the trigger of 39 behind; step 40
 // removes it without step 39 running. Run again from 39 (now without the
-// trigger), the run gives exactly the alerts of statements that cannot repeat.
+// trigger), the run gives exactly the alert of the statement that cannot repeat.
 TEST(Passos39a45, ConversionFromVersion39) {
     testdb::Harness h("steps_from_39");
     h.applyThrough(39);

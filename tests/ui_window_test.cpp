@@ -320,6 +320,10 @@ TEST_F(Janela, ErroNaoTratadoVaiParaACaixaDeErro) {
 
 TEST_F(Janela, ExecutarSobreBancoJaConvertido) {
     testdb::Harness h("ui_ja_convertido");
+    // Converted for real: a database only stamped 45 would have its keys made by the run.
+    h.applyThrough(45);
+    h.dm.fechaPrincipal();
+    h.dm.fechaSenhas();
     {
         fb::Attachment db = h.attach();
         db.execute("UPDATE OP_PARAM SET VER_CV = 45");

@@ -33,6 +33,13 @@ public:
         return true;
     }
     int escolheFluxo() override { ++fluxoPerguntas; return fluxo; }
+    struct Pergunta { engine::Pergunta qual; std::string texto; };
+    std::vector<Pergunta> perguntas;
+    bool resposta = true;  // to every question before a run
+    bool confirma(engine::Pergunta p, const std::string& texto) override {
+        perguntas.push_back({p, texto});
+        return resposta;
+    }
     void escondeAlertas() override { alertasVisiveis = false; }
     void mostraAlertas(const std::vector<std::string>& l) override { alertas = l; alertasVisiveis = true; }
     bool alertasVisiveis = false;

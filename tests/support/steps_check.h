@@ -77,6 +77,11 @@ inline void aplicaEConfere(testdb::Harness& h, int passo, const std::vector<R>& 
             }
             continue;
         }
+        if (!s.remove.empty()) {  // a key swap: the old key's drop comes first
+            ASSERT_LT(c, ecos.size()) << "not echoed: " << s.remove;
+            EXPECT_EQ(ecos[c], linhas(s.remove));
+            ++c;
+        }
         ASSERT_LT(c, ecos.size()) << "not echoed: " << s.sql;
         if (ecos[c] == linhas(s.sql)) {
             ++c;
