@@ -142,7 +142,9 @@ TEST(ConsoleEnsaio, OptionsAnswerTheChecksAndNothingElse) {
         const auto s = roda("--console --dir " + h->dir + " --fluxo 0 " + c.opcoes);
         EXPECT_EQ(s.status, c.status) << s.out << s.err;
         EXPECT_NE((s.out + s.err).find(c.diz), std::string::npos) << s.out << s.err;
-        if (c.status == 1) EXPECT_EQ(um(outro, "SELECT COALESCE(VER_CV, -1) FROM OP_PARAM"), "-1");
+        if (c.status == 1) {
+            EXPECT_EQ(um(outro, "SELECT COALESCE(VER_CV, -1) FROM OP_PARAM"), "-1");
+        }
     }
     EXPECT_EQ(um(outro, "SELECT VER_CV FROM OP_PARAM"), "45");
     EXPECT_EQ(roda("--console --versao x").status, 2);
