@@ -8,6 +8,7 @@
 
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
+#include "engine/interrupcao.h"
 
 namespace cli {
 
@@ -95,11 +96,18 @@ int console(int argc, char** argv) {
         }
     }
 
+    // SIGINT, SIGTERM and SIGHUP end the run cleanly (see the engine).
+    engine::instalaInterrupcao();
     engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
     try {
         conv.btnExecClick();
+    } catch (const engine::Interrompida& e) {
+        // the status line said it already
+        return 1;
     } catch (const std::exception& e) {
+        for (const auto& l : ui.alertas) std::cout << l << "\n";
+        std::cout << std::flush;
         std::cerr << "cvtorv: " << e.what() << std::endl;
         return 1;
     }

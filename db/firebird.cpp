@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 using namespace Firebird;
 
@@ -147,6 +149,38 @@ bool Error::has(long gdscode) const {
 
 bool Error::systemTableWrite() const { return has(isc_protect_sys_tab); }
 bool Error::nullsPresent() const { return has(isc_cannot_make_not_null); }
+bool Error::lockWait() const {
+    return has(isc_lock_timeout) || has(isc_lock_conflict) || has(isc_update_conflict) || has(isc_deadlock);
+}
+bool Error::cancelled() const { return has(isc_cancelled); }
+
+namespace {
+// The attachments cancelAll() reaches. An attachment leaves the set before it
+// is detached, under the same lock, so a cancel never meets a freed handle.
+std::mutex abertasMutex;
+std::set<IAttachment*> abertas;
+
+void registra(IAttachment* att) {
+    std::lock_guard<std::mutex> g(abertasMutex);
+    abertas.insert(att);
+}
+void esquece(IAttachment* att) {
+    std::lock_guard<std::mutex> g(abertasMutex);
+    abertas.erase(att);
+}
+}  // namespace
+
+void cancelAll() {
+    std::lock_guard<std::mutex> g(abertasMutex);
+    for (IAttachment* att : abertas) {
+        Status s;
+        try {
+            att->cancelOperation(&s.w, fb_cancel_raise);
+        } catch (const FbException&) {
+            // nothing running there, or the connection is gone
+        }
+    }
+}
 
 // An empty name goes to the library as it is, which refuses it: with a host
 // prefix the engine would take "host:" itself for a file name.
@@ -173,8 +207,10 @@ std::optional<std::string> Result::first(const std::string& column) const {
 
 struct Attachment::Impl {
     IAttachment* att = nullptr;
+    int lockTimeout = -1;
     ~Impl() {
         if (!att) return;
+        esquece(att);
         Status s;
         try {
             att->detach(&s.w);
@@ -200,6 +236,7 @@ IXpbBuilder* dpbFor(ThrowStatusWrapper& st, const Params& p) {
     dpb->insertString(&st, isc_dpb_user_name, toLatin1(p.user).c_str());
     if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, toLatin1(p.password).c_str());
     if (!p.charset.empty()) dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
+    if (!p.processName.empty()) dpb->insertString(&st, isc_dpb_process_name, toLatin1(p.processName).c_str());
     return dpb;
 }
 }  // namespace
@@ -216,6 +253,8 @@ Attachment Attachment::open(const Params& p) {
         prov->release();
         a.impl_ = std::make_unique<Impl>();
         a.impl_->att = att;
+        a.impl_->lockTimeout = p.lockTimeout;
+        registra(att);
     });
     return a;
 }
@@ -236,6 +275,8 @@ Attachment Attachment::create(const Params& p, const CreateOptions& o) {
         prov->release();
         a.impl_ = std::make_unique<Impl>();
         a.impl_->att = att;
+        a.impl_->lockTimeout = p.lockTimeout;
+        registra(att);
     });
     return a;
 }
@@ -259,7 +300,13 @@ void Attachment::close() { impl_.reset(); }
 void Attachment::dropDatabase() {
     if (!impl_) return;
     Status s;
-    guarded([&] { impl_->att->dropDatabase(&s.w); });
+    esquece(impl_->att);
+    try {
+        guarded([&] { impl_->att->dropDatabase(&s.w); });
+    } catch (...) {
+        registra(impl_->att);
+        throw;
+    }
     impl_->att = nullptr;
     impl_.reset();
 }
@@ -276,9 +323,26 @@ Transaction Attachment::begin() {
     guarded([&] {
         t.impl_ = std::make_unique<Transaction::Impl>();
         t.impl_->att = att;
-        t.impl_->tra = att->startTransaction(&s.w, 0, nullptr);
+        const int espera = impl_->lockTimeout;
+        if (espera < 0) {
+            t.impl_->tra = att->startTransaction(&s.w, 0, nullptr);
+        } else {
+            // The server's default (concurrency, write), with the wait bounded.
+            std::vector<unsigned char> tpb = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write};
+            if (espera == 0) {
+                tpb.push_back(isc_tpb_nowait);
+            } else {
+                tpb.insert(tpb.end(), {isc_tpb_wait, isc_tpb_lock_timeout, 4});
+                for (int i = 0; i < 4; ++i) tpb.push_back(static_cast<unsigned char>((espera >> (8 * i)) & 0xFF));
+            }
+            t.impl_->tra = att->startTransaction(&s.w, static_cast<unsigned>(tpb.size()), tpb.data());
+        }
     });
     return t;
+}
+
+void Attachment::setLockTimeout(int seconds) {
+    if (impl_) impl_->lockTimeout = seconds;
 }
 
 void Attachment::execute(const std::string& sql) {

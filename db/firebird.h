@@ -26,6 +26,11 @@ public:
     bool systemTableWrite() const;
     // NOT NULL refused because the table holds rows with nulls in the column.
     bool nullsPresent() const;
+    // A lock held by another attachment: waited for until the limit, or a
+    // conflict with a change committed meanwhile.
+    bool lockWait() const;
+    // The statement was cancelled (cancelAll).
+    bool cancelled() const;
 
 private:
     long long sqlcode_;
@@ -40,6 +45,10 @@ struct Params {
     std::string user = "SYSDBA";
     std::string password;
     std::string charset = "ISO8859_1";
+    // Seconds a statement waits for a lock held by another attachment;
+    // negative: without limit, 0: no wait.
+    int lockTimeout = -1;
+    std::string processName;  // what the server lists for this attachment; "" the program's path
     std::string connectionString() const;  // host:database or database
 };
 
@@ -93,6 +102,9 @@ public:
     // Explicit transactions, for the script runner's one schema transaction.
     Transaction begin();
 
+    // The lock wait of the transactions begun from now on (see Params::lockTimeout).
+    void setLockTimeout(int seconds);
+
     struct Impl;
     Impl* impl() const { return impl_.get(); }
 
@@ -119,6 +131,10 @@ private:
     friend class Attachment;
     std::unique_ptr<Impl> impl_;
 };
+
+// Cancels what every open attachment of this process is running (the
+// statement fails with cancelled()). Safe from any thread; not from a signal handler.
+void cancelAll();
 
 // UTF-8 <-> ISO8859_1 (characters outside Latin-1 become '?').
 std::string toLatin1(const std::string& utf8);

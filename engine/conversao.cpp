@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
+#include "engine/execucao_unica.h"
+#include "engine/interrupcao.h"
 
 namespace engine {
 
@@ -17,7 +19,21 @@ Conversao::Conversao(RunUi& ui, DataModule1& dm) : ui_(ui), dm_(dm) {}
 void Conversao::btnExecClick() {
     excecoes.reset();
     ui_.escondeAlertas();
-    executa();
+    criouMarcador_ = false;
+    try {
+        executa();
+    } catch (...) {
+        // A stopped run leaves no shutdown marker of its own behind: the host
+        // application would stay down.
+        dm_.fechaPrincipal();
+        dm_.fechaSenhas();
+        if (criouMarcador_) desliga(false);
+        if (excecoes) ui_.mostraAlertas(*excecoes);
+        if (!interrupcaoPedida()) throw;
+        const Interrompida fim(vgb_Cur_Atu);
+        ui_.status(fim.what());
+        throw fim;
+    }
     dm_.fechaPrincipal();
     dm_.fechaSenhas();
     ui_.status("Concluído!");
@@ -43,6 +59,8 @@ void Conversao::executa() {
     leINI();
     std::error_code ec;
     if (!std::filesystem::exists(vgb_dirBD, ec)) criaBD();
+    verificaInterrupcao();
+    ExecucaoUnica unica = ExecucaoUnica::toma(dm_.params(vgb_dirBD));
     abreConexoes();
 
     const int v = getVerTORV();
@@ -55,13 +73,17 @@ void Conversao::executa() {
     for (int n = 1; n <= steps::kUltimaVersao; ++n) {
         if (n == 15) {
             aplicou = execSQL15();
+            if (aplicou) gravaVerPasso(15);
             continue;
         }
         if (getVerTORV() < n) {
             aplicaPasso(cat[n - 1]);
             if (n > 15) aplicou = true;
+            // the last one is the final write below
+            if (n < steps::kUltimaVersao) gravaVerPasso(n);
         }
     }
+    verificaInterrupcao();
 
     if (aplicou) {
         gravaVerCVtorv();
@@ -106,6 +128,7 @@ void Conversao::acao(const steps::DriverAction& a) {
             if (fluxo == 1) linhas = steps::InsertFluxo1();
             else if (fluxo == 2) linhas = steps::InsereFluxo2();
             else if (fluxo == 3) linhas = steps::InsereFluxo3();
+            verificaInterrupcao();  // the question may have been closed by a signal
             for (const auto& l : linhas) ExecSql(l);
             break;
         }

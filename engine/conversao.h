@@ -2,6 +2,7 @@
 // guarded migration steps and the stored schema version.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     void criaBD();
     int getVerTORV();
     void gravaVerCVtorv();
+    // The step just ended, committed on its own so that a run cut off later
+    // resumes after it. Nothing to do before VER_CV exists.
+    void gravaVerPasso(int n);
     bool execSQL15();
     void desliga(bool liga);
 
@@ -53,6 +57,12 @@ private:
     void alerta(const std::string& erro);
     bool sondaVazia(const std::string& sonda, const std::string& coluna);
     void progresso(double pos);
+    std::optional<fb::Error> roda(fb::Attachment& con, const std::string& texto);
+    // Runs f, waiting at most ESPERA_BLOQUEIO seconds in all for locks held by
+    // other attachments; the status tells while it waits.
+    void comEspera(fb::Attachment& con, const std::function<void()>& f);
+    void verificaInterrupcao();  // throws Interrompida once an end was asked for
+    bool criouMarcador_ = false;
 
     RunUi& ui_;
     DataModule1& dm_;
