@@ -170,6 +170,17 @@ void esquece(IAttachment* att) {
 }
 }  // namespace
 
+void startClient() {
+    // The handlers come with the first attach, not with the dispatcher
+    // (measured): an attach to no file at all sets them and fails at once.
+    Params nenhum;
+    nenhum.database.clear();
+    try {
+        Attachment::open(nenhum);
+    } catch (const Error&) {
+    }
+}
+
 void cancelAll() {
     std::lock_guard<std::mutex> g(abertasMutex);
     for (IAttachment* att : abertas) {

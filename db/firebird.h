@@ -136,6 +136,12 @@ private:
 // statement fails with cancelled()). Safe from any thread; not from a signal handler.
 void cancelAll();
 
+// Starts the client library now. On its first attach the library
+// sets SIGINT and SIGTERM handlers of its own that shut every connection
+// down under the program's feet: a program with its own handlers sets them
+// after this.
+void startClient();
+
 // UTF-8 <-> ISO8859_1 (characters outside Latin-1 become '?').
 std::string toLatin1(const std::string& utf8);
 std::string fromLatin1(const std::string& latin1);

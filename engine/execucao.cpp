@@ -14,7 +14,7 @@ namespace {
 const std::string kRegra(129, '-');
 // A lock wait is cut into slices of this many seconds, so that the status can
 // say what the run is waiting for.
-constexpr int kFatia = 2;
+constexpr int kFatia = 1;
 }  // namespace
 
 void Conversao::alerta(const std::string& erro) {

@@ -51,6 +51,7 @@ void instalaInterrupcao(std::function<void()> aviso) {
     static std::once_flag uma;
     std::call_once(uma, [] {
         if (::pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 falhou");
+        fb::startClient();  // its own handlers first, so that ours replace them
         std::thread(vigia).detach();
         struct sigaction sa = {};
         sa.sa_handler = aoSinal;
