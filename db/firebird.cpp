@@ -153,6 +153,7 @@ bool Error::lockWait() const {
     return has(isc_lock_timeout) || has(isc_lock_conflict) || has(isc_update_conflict) || has(isc_deadlock);
 }
 bool Error::cancelled() const { return has(isc_cancelled); }
+bool Error::openedElsewhere() const { return has(isc_already_opened); }
 
 namespace {
 // The attachments cancelAll() reaches. An attachment leaves the set before it

@@ -31,6 +31,8 @@ public:
     bool lockWait() const;
     // The statement was cancelled (cancelAll).
     bool cancelled() const;
+    // The embedded engine of another process holds the file.
+    bool openedElsewhere() const;
 
 private:
     long long sqlcode_;

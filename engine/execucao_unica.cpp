@@ -83,8 +83,7 @@ ExecucaoUnica ExecucaoUnica::toma(const fb::Params& banco) {
         e.marca_ = fb::Attachment::open(p);
     } catch (const fb::Error& erro) {
         // The embedded engine opens the file for one process only.
-        if (banco.host.empty() && erro.has(335544345L /* lock conflict */))
-            recusa("outro processo desta máquina usa o arquivo " + banco.database);
+        if (erro.openedElsewhere()) recusa("outro processo desta máquina usa o arquivo " + banco.database);
         throw;
     }
     // Two runs attached at the same instant: the younger one refuses. A

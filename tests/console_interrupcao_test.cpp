@@ -207,4 +207,26 @@ TEST(ConcurrentRuns, ExactlyOneOfTwoCopiesRuns) {
     }
 }
 
+// On the embedded engine the file belongs to one process: a second copy is
+// refused in the same words, and the first one's file is left as it was.
+TEST(ConcurrentRuns, EmbeddedFileHeldByAnotherProcessIsRefused) {
+    testdb::Harness h("embutido", false);
+    const std::string arquivo = h.dir + "embutido.fdb";
+    fs::copy_file(testdb::baselineTemplate(), arquivo, fs::copy_options::overwrite_existing);
+    std::ofstream(h.dir + "ToRv.ini", std::ios::trunc)
+        << "[DATABASE]\nDIRETORIO=" << arquivo << "\nSERVIDOR=\nSENHA=" << testdb::serverParams("").password << "\n";
+    fb::Params embutido = testdb::serverParams(arquivo);
+    embutido.host.clear();
+    {
+        fb::Attachment dono = fb::Attachment::open(embutido);  // this process holds the file
+        Processo p(h.dir, "segundo");
+        EXPECT_EQ(p.espera(), 1);
+        const std::string msg = p.erros();
+        EXPECT_TRUE(contem(msg, "Outra conversão deste banco de dados está em andamento")) << msg;
+        EXPECT_TRUE(contem(msg, arquivo)) << msg;
+        EXPECT_FALSE(contem(p.saida(), "Convertendo BD!"));
+        EXPECT_EQ(dono.query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), "0");
+    }
+}
+
 }  // namespace
