@@ -20,8 +20,12 @@ int tubo[2] = {-1, -1};
 std::mutex avisoMutex;
 std::function<void()> avisoAtual;
 
-// A handler may only write to the pipe; the watcher thread does the rest.
+// A handler may only set the flag and write to the pipe; the watcher thread
+// does the rest. The flag is set here already: a terminal read that the
+// signal cut short must find it when it returns.
+static_assert(std::atomic<bool>::is_always_lock_free);
 extern "C" void aoSinal(int) {
+    pedida = true;
     const int salvo = errno;
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(tubo[1], &c, 1);
