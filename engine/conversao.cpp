@@ -145,10 +145,31 @@ void Conversao::acao(const steps::DriverAction& a) {
     }
 }
 
+namespace {
+// The front end as the creation sees it, with a stop between statements once
+// an end was asked for: the creation's own cleanup then drops what was built.
+class CriacaoInterrompivel : public baseline::Andamento {
+public:
+    explicit CriacaoInterrompivel(RunUi& ui) : ui_(ui) {}
+    void progressMax(double m) override { ui_.progressMax(m); }
+    void progressPos(double p) override { ui_.progressPos(p); }
+    void echo(const std::string& t) override { ui_.echo(t); }
+    int echoLineCount() const override { return ui_.echoLineCount(); }
+    void processEvents() override {
+        ui_.processEvents();
+        if (interrupcaoPedida()) throw Interrompida(0);
+    }
+
+private:
+    RunUi& ui_;
+};
+}  // namespace
+
 void Conversao::criaBD() {
     ui_.status("Criando Base de Dados!");
     ui_.processEvents();
-    baseline::criaBanco(dm_.params(vgb_dirBD), ui_);
+    CriacaoInterrompivel andamento(ui_);
+    baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
 }
 
 }  // namespace engine

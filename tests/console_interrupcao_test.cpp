@@ -185,6 +185,26 @@ TEST(InterruptedRun, MarkerOfTheStoppedRunIsRemoved) {
     EXPECT_FALSE(fs::exists(marca));
 }
 
+// SIGTERM while the database is being created: no file is left, neither the
+// database nor the one under construction, and the next run creates it.
+TEST(InterruptedRun, SignalDuringCreationLeavesNoFile) {
+    testdb::Harness h("sinal_criacao", false);  // ToRv.ini names a file that does not exist
+    const std::string tmp = h.dbPath + ".criando";
+    Processo p(h.dir, "criacao");
+    for (int i = 0; i < 600 && !fs::exists(tmp); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(tmp));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(p.pid, SIGTERM);
+    EXPECT_EQ(p.espera(), 1) << p.erros();
+    EXPECT_TRUE(contem(p.saida(), "Conversão interrompida no passo 0.")) << p.saida() << p.erros();
+    EXPECT_FALSE(fs::exists(tmp));
+    EXPECT_FALSE(fs::exists(h.dbPath));
+
+    Processo de_novo(h.dir, "rerun");
+    EXPECT_NE(de_novo.espera(), 1) << de_novo.erros();
+    EXPECT_EQ(versao(h), 45);
+}
+
 // Two copies at the same instant, ten times: one runs, the other refuses
 // naming where the first one runs, and changes nothing.
 TEST(ConcurrentRuns, ExactlyOneOfTwoCopiesRuns) {
