@@ -14,6 +14,7 @@
 #include "engine/conversao.h"
 #include "steps/catalogue.h"
 #include "engine/ensaio.h"
+#include "engine/interrupcao.h"
 
 namespace cli {
 
@@ -185,6 +186,8 @@ int console(int argc, char** argv) {
         }
     }
 
+    // SIGINT, SIGTERM and SIGHUP end the run cleanly (see the engine).
+    engine::instalaInterrupcao();
     engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
     if (verEstado) return estado(conv);
@@ -196,7 +199,14 @@ int console(int argc, char** argv) {
         } else {
             conv.btnExecClick();
         }
+    } catch (const engine::Interrompida&) {
+        // the status line said it already
+        for (const auto& l : ui.alertas) std::cout << paraTela(l) << "\n";
+        ui.resumo(conv.registro.caminho());
+        return 1;
     } catch (const std::exception& e) {
+        for (const auto& l : ui.alertas) std::cout << paraTela(l) << "\n";
+        std::cout << std::flush;
         // The first line says what the run was doing; the server's text follows.
         std::cerr << e.what() << std::endl;
         ui.resumo(conv.registro.caminho());

@@ -10,6 +10,8 @@
 #include <langinfo.h>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 
 using namespace Firebird;
 
@@ -220,6 +222,50 @@ bool Error::has(long gdscode) const {
 
 bool Error::systemTableWrite() const { return has(isc_protect_sys_tab); }
 bool Error::nullsPresent() const { return has(isc_cannot_make_not_null); }
+bool Error::lockWait() const {
+    return has(isc_lock_timeout) || has(isc_lock_conflict) || has(isc_update_conflict) || has(isc_deadlock);
+}
+bool Error::cancelled() const { return has(isc_cancelled); }
+bool Error::openedElsewhere() const { return has(isc_already_opened); }
+
+namespace {
+// The attachments cancelAll() reaches. An attachment leaves the set before it
+// is detached, under the same lock, so a cancel never meets a freed handle.
+std::mutex abertasMutex;
+std::set<IAttachment*> abertas;
+
+void registra(IAttachment* att) {
+    std::lock_guard<std::mutex> g(abertasMutex);
+    abertas.insert(att);
+}
+void esquece(IAttachment* att) {
+    std::lock_guard<std::mutex> g(abertasMutex);
+    abertas.erase(att);
+}
+}  // namespace
+
+void startClient() {
+    // The handlers come with the first attach, not with the dispatcher
+    // (measured): an attach to no file at all sets them and fails at once.
+    Params nenhum;
+    nenhum.database.clear();
+    try {
+        Attachment::open(nenhum);
+    } catch (const Error&) {
+    }
+}
+
+void cancelAll() {
+    std::lock_guard<std::mutex> g(abertasMutex);
+    for (IAttachment* att : abertas) {
+        Status s;
+        try {
+            att->cancelOperation(&s.w, fb_cancel_raise);
+        } catch (const FbException&) {
+            // nothing running there, or the connection is gone
+        }
+    }
+}
 
 // An empty name goes to the library as it is, which refuses it: with a host
 // prefix the engine would take "host:" itself for a file name.
@@ -246,9 +292,11 @@ std::optional<std::string> Result::first(const std::string& column) const {
 
 struct Attachment::Impl {
     Owned<IAttachment> att;
-    explicit Impl(Owned<IAttachment> a) : att(std::move(a)) {}
+    int lockTimeout = -1;
+    explicit Impl(Owned<IAttachment> a, int espera) : att(std::move(a)), lockTimeout(espera) { registra(att.get()); }
     ~Impl() {
         if (!att) return;
+        esquece(att.get());
         Status s;
         try {
             att->detach(&s.w);
@@ -277,6 +325,7 @@ Owned<IXpbBuilder> dpbFor(ThrowStatusWrapper& st, const Params& p) {
     if (!p.charset.empty()) dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
     // File names travel as UTF-8 whatever the connection's character set.
     dpb->insertTag(&st, isc_dpb_utf8_filename);
+    if (!p.processName.empty()) dpb->insertString(&st, isc_dpb_process_name, toLatin1(p.processName).c_str());
     return dpb;
 }
 }  // namespace
@@ -290,7 +339,7 @@ Attachment Attachment::open(const Params& p) {
         const std::string cs = p.connectionString();
         Owned<IAttachment> att(
             prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
-        a.impl_ = std::make_unique<Impl>(std::move(att));
+        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout);
     });
     return a;
 }
@@ -308,7 +357,7 @@ Attachment Attachment::create(const Params& p, const CreateOptions& o) {
         const std::string cs = p.connectionString();
         Owned<IAttachment> att(
             prov->createDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
-        a.impl_ = std::make_unique<Impl>(std::move(att));
+        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout);
     });
     return a;
 }
@@ -332,7 +381,13 @@ void Attachment::close() { impl_.reset(); }
 void Attachment::dropDatabase() {
     if (!impl_) return;
     Status s;
-    guarded([&] { impl_->att->dropDatabase(&s.w); });
+    esquece(impl_->att.get());
+    try {
+        guarded([&] { impl_->att->dropDatabase(&s.w); });
+    } catch (...) {
+        registra(impl_->att.get());
+        throw;
+    }
     lettingGo(impl_->att);
     impl_.reset();
 }
@@ -348,12 +403,28 @@ Transaction Attachment::begin() {
     Transaction t;
     guarded([&] {
         // Only a started transaction makes `t` active: its destructor rolls back.
-        Owned<ITransaction> tra(att->startTransaction(&s.w, 0, nullptr));
+        const int espera = impl_->lockTimeout;
+        std::vector<unsigned char> tpb;
+        if (espera >= 0) {
+            // The server's default (concurrency, write), with the wait bounded.
+            tpb = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write};
+            if (espera == 0) {
+                tpb.push_back(isc_tpb_nowait);
+            } else {
+                tpb.insert(tpb.end(), {isc_tpb_wait, isc_tpb_lock_timeout, 4});
+                for (int i = 0; i < 4; ++i) tpb.push_back(static_cast<unsigned char>((espera >> (8 * i)) & 0xFF));
+            }
+        }
+        Owned<ITransaction> tra(att->startTransaction(&s.w, static_cast<unsigned>(tpb.size()), tpb.data()));
         t.impl_ = std::make_unique<Transaction::Impl>();
         t.impl_->att = att;
         t.impl_->tra = std::move(tra);
     });
     return t;
+}
+
+void Attachment::setLockTimeout(int seconds) {
+    if (impl_) impl_->lockTimeout = seconds;
 }
 
 void Attachment::execute(const std::string& sql) {

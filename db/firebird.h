@@ -33,6 +33,13 @@ public:
     // The server could not open the file because it does not exist (as
     // opposed to a folder it may not enter, a lock, a bad password...).
     bool fileMissing() const;
+    // A lock held by another attachment: waited for until the limit, or a
+    // conflict with a change committed meanwhile.
+    bool lockWait() const;
+    // The statement was cancelled (cancelAll).
+    bool cancelled() const;
+    // The embedded engine of another process holds the file.
+    bool openedElsewhere() const;
 
 private:
     long long sqlcode_;
@@ -49,6 +56,10 @@ struct Params {
     std::string user = "SYSDBA";
     std::string password;
     std::string charset = "ISO8859_1";
+    // Seconds a statement waits for a lock held by another attachment;
+    // negative: without limit, 0: no wait.
+    int lockTimeout = -1;
+    std::string processName;  // what the server lists for this attachment; "" the program's path
     std::string connectionString() const;  // host:database or database
 };
 
@@ -102,6 +113,9 @@ public:
     // Explicit transactions, for the script runner's one schema transaction.
     Transaction begin();
 
+    // The lock wait of the transactions begun from now on (see Params::lockTimeout).
+    void setLockTimeout(int seconds);
+
     struct Impl;
     Impl* impl() const { return impl_.get(); }
 
@@ -128,6 +142,16 @@ private:
     friend class Attachment;
     std::unique_ptr<Impl> impl_;
 };
+
+// Cancels what every open attachment of this process is running (the
+// statement fails with cancelled()). Safe from any thread; not from a signal handler.
+void cancelAll();
+
+// Starts the client library now. On its first attach the library
+// sets SIGINT and SIGTERM handlers of its own that shut every connection
+// down under the program's feet: a program with its own handlers sets them
+// after this.
+void startClient();
 
 // UTF-8 <-> ISO8859_1 (characters outside Latin-1 become '?').
 std::string toLatin1(const std::string& utf8);

@@ -13,6 +13,7 @@ fb::Params DataModule1::params(const std::string& database) const {
     p.database = database;
     p.user = credenciais.usuario;
     p.password = credenciais.senha;
+    p.lockTimeout = credenciais.esperaBloqueio;
     return p;
 }
 

@@ -13,6 +13,7 @@ struct Credenciais {
     std::string servidor = "localhost";  // empty: the embedded engine
     std::string usuario = "SYSDBA";
     std::string senha = defaultSenha();
+    int esperaBloqueio = 30;  // ESPERA_BLOQUEIO: seconds a statement waits for another attachment's lock
     static std::string defaultSenha();
 };
 

@@ -4,6 +4,7 @@
 #include <ini.h>
 #include <strings.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@ namespace {
 struct LeituraIni {
     std::string diretorio;
     Credenciais cred;
+    std::string erro;  // the key whose value is unusable
 };
 
 int iniHandler(void* user, const char* section, const char* name, const char* value) {
@@ -30,6 +32,12 @@ int iniHandler(void* user, const char* section, const char* name, const char* va
     else if (strcasecmp(name, "SERVIDOR") == 0) r->cred.servidor = value;
     else if (strcasecmp(name, "USUARIO") == 0) r->cred.usuario = value;
     else if (strcasecmp(name, "SENHA") == 0) r->cred.senha = value;
+    else if (strcasecmp(name, "ESPERA_BLOQUEIO") == 0) {
+        char* fim = nullptr;
+        const long n = std::strtol(value, &fim, 10);
+        if (fim == value || *fim != '\0' || n < 0 || n > 86400) r->erro = "ESPERA_BLOQUEIO";
+        else r->cred.esperaBloqueio = static_cast<int>(n);
+    }
     return 1;
 }
 
@@ -60,6 +68,8 @@ void Conversao::leINI() {
     }
     LeituraIni r;
     ini_parse_string(texto.c_str(), iniHandler, &r);
+    if (!r.erro.empty())
+        throw ErroExecucao(fazendo, ini + ": " + r.erro + " espera um número de segundos entre 0 e 86400");
     if (r.diretorio.empty())
         throw ErroExecucao(fazendo, ini + ": a chave DIRETORIO da seção [DATABASE] está vazia ou ausente; "
                                           "informe o caminho da base de dados");

@@ -13,6 +13,8 @@
 #include "engine/erro_execucao.h"
 #include "engine/existencia.h"
 #include "engine/preflight.h"
+#include "engine/execucao_unica.h"
+#include "engine/interrupcao.h"
 
 namespace engine {
 
@@ -26,13 +28,30 @@ void Conversao::btnExecClick() {
     if (std::filesystem::exists(dm_.dirExe + "ToRv.ini", ec)) registro.inicio(dm_.dirExe + "ToRv.log");
     else registro.semRegistro();
     ui_.escondeAlertas();
+    criouMarcador_ = false;
     fazendo_ = "Lendo as configurações em " + dm_.dirExe + "ToRv.ini";
     try {
         executa();
-    } catch (const ErroExecucao& e) {
-        registro.interrompido(e.what());
-        throw;
     } catch (const std::exception& e) {
+        // A stopped run leaves no shutdown marker of its own behind: the host
+        // application would stay down.
+        dm_.fechaPrincipal();
+        dm_.fechaSenhas();
+        if (criouMarcador_) desliga(false);
+        if (excecoes) ui_.mostraAlertas(*excecoes);
+        if (interrupcaoPedida()) {
+            const Interrompida fim(vgb_Cur_Atu);
+            registro.interrompido(fim.what());
+            ui_.status(fim.what());
+            throw fim;
+        }
+        // Refusals already say what they found and where; any other error
+        // gets the line that says what the run was doing.
+        if (dynamic_cast<const ErroExecucao*>(&e) || dynamic_cast<const Recusa*>(&e) ||
+            dynamic_cast<const OutraExecucao*>(&e)) {
+            registro.interrompido(e.what());
+            throw;
+        }
         ErroExecucao erro(fazendo_, e.what());
         registro.interrompido(erro.what());
         throw erro;
@@ -73,10 +92,16 @@ void Conversao::executa() {
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
     const bool existe = bancoExiste(dm_.params(vgb_dirBD));
+    // One run per database: taken before the checks, so that they never count
+    // this run's own attachment, and before anything changes.
+    std::optional<ExecucaoUnica> unica;
+    if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
     antesDeMudar(*this, ui_, existe);
     if (!existe) {
         criaBD();
         registro.criado();
+        verificaInterrupcao();
+        unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
     }
     abreConexoes();
 
@@ -98,13 +123,17 @@ void Conversao::executa() {
     for (int n = 1; n <= steps::kUltimaVersao; ++n) {
         if (n == 15) {
             aplicou = execSQL15();
+            if (aplicou) gravaVerPasso(15);
             continue;
         }
         if (getVerTORV() < n) {
             aplicaPasso(cat[n - 1]);
             if (n > 15) aplicou = true;
+            // the last one is the final write below
+            if (n < steps::kUltimaVersao) gravaVerPasso(n);
         }
     }
+    verificaInterrupcao();
 
     reparaRestricoes(v);
     if (aplicou) {
@@ -163,6 +192,7 @@ void Conversao::acao(const steps::DriverAction& a) {
             if (fluxo == 1) linhas = steps::InsertFluxo1();
             else if (fluxo == 2) linhas = steps::InsereFluxo2();
             else if (fluxo == 3) linhas = steps::InsereFluxo3();
+            verificaInterrupcao();  // the question may have been closed by a signal
             for (const auto& l : linhas) ExecSql(l);
             break;
         }
@@ -179,11 +209,32 @@ void Conversao::acao(const steps::DriverAction& a) {
     }
 }
 
+namespace {
+// The front end as the creation sees it, with a stop between statements once
+// an end was asked for: the creation's own cleanup then drops what was built.
+class CriacaoInterrompivel : public baseline::Andamento {
+public:
+    explicit CriacaoInterrompivel(RunUi& ui) : ui_(ui) {}
+    void progressMax(double m) override { ui_.progressMax(m); }
+    void progressPos(double p) override { ui_.progressPos(p); }
+    void echo(const std::string& t) override { ui_.echo(t); }
+    int echoLineCount() const override { return ui_.echoLineCount(); }
+    void processEvents() override {
+        ui_.processEvents();
+        if (interrupcaoPedida()) throw Interrompida(0);
+    }
+
+private:
+    RunUi& ui_;
+};
+}  // namespace
+
 void Conversao::criaBD() {
     fazendo_ = "Criando " + naBase(vgb_dirBD);
     ui_.status("Criando Base de Dados!");
     ui_.processEvents();
-    baseline::criaBanco(dm_.params(vgb_dirBD), ui_);
+    CriacaoInterrompivel andamento(ui_);
+    baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // guarded migration steps and the stored schema version.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@ public:
     void criaBD();
     int getVerTORV();
     void gravaVerCVtorv();
+    // The step just ended, committed on its own so that a run cut off later
+    // resumes after it. Nothing to do before VER_CV exists.
+    void gravaVerPasso(int n);
     bool execSQL15();
     void desliga(bool liga);
 
@@ -75,6 +79,12 @@ private:
     // What the run is doing, for the first line of an error that ends it.
     std::string fazendo_;
     std::string naBase(const std::string& database) const;
+    std::optional<fb::Error> roda(fb::Attachment& con, const std::string& texto);
+    // Runs f, waiting at most ESPERA_BLOQUEIO seconds in all for locks held by
+    // other attachments; the status tells while it waits.
+    void comEspera(fb::Attachment& con, const std::function<void()>& f);
+    void verificaInterrupcao();  // throws Interrompida once an end was asked for
+    bool criouMarcador_ = false;
 
     RunUi& ui_;
     DataModule1& dm_;

@@ -2,14 +2,19 @@
 // echo of what ran and the alert entry of what failed.
 #include "engine/conversao.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "engine/interrupcao.h"
 #include "engine/probes.h"
 
 namespace engine {
 
 namespace {
 const std::string kRegra(129, '-');
+// A lock wait is cut into slices of this many seconds, so that the status can
+// say what the run is waiting for.
+constexpr int kFatia = 1;
 }  // namespace
 
 void Conversao::alerta(const std::string& erro) {
@@ -27,16 +32,49 @@ bool Conversao::sondaVazia(const std::string& sonda, const std::string& coluna) 
     return !v || v->empty();
 }
 
+void Conversao::verificaInterrupcao() {
+    if (interrupcaoPedida()) throw Interrompida(vgb_Cur_Atu);
+}
+
+void Conversao::comEspera(fb::Attachment& con, const std::function<void()>& f) {
+    const int limite = dm_.credenciais.esperaBloqueio;
+    int restante = limite;
+    bool esperou = false;
+    const auto fim = [&] {
+        con.setLockTimeout(limite);
+        if (esperou) ui_.status("Convertendo BD!");
+    };
+    for (;;) {
+        const int fatia = std::min(restante, kFatia);
+        con.setLockTimeout(fatia);
+        try {
+            f();  // a refused statement's transaction is rolled back: trying again is safe
+            fim();
+            return;
+        } catch (const fb::Error& e) {
+            if (!e.lockWait() || restante <= fatia || interrupcaoPedida()) {
+                fim();
+                throw;
+            }
+            restante -= fatia;
+            if (!esperou) ui_.status("Aguardando bloqueio de outra conexão…");
+            esperou = true;
+            ui_.processEvents();
+        }
+    }
+}
+
 // Runs one text on the statement object's connection; a failure becomes an
 // alert entry. Returns the server's error when there was one.
-static std::optional<fb::Error> roda(fb::Attachment& con, const std::string& texto, RunUi& ui) {
+std::optional<fb::Error> Conversao::roda(fb::Attachment& con, const std::string& texto) {
     const std::string linhas = comoLinhas(texto);
     try {
-        con.execute(linhas);
+        comEspera(con, [&] { con.execute(linhas); });
     } catch (const fb::Error& e) {
+        verificaInterrupcao();  // a cancelled statement is no alert
         return e;
     }
-    ui.echo(linhas);
+    ui_.echo(linhas);
     return std::nullopt;
 }
 
@@ -59,6 +97,7 @@ void Conversao::ExecSql(const std::string& comandoSql, const std::string& genera
 void Conversao::executaItem(const steps::Statement& s) {
     using steps::Guard;
     ui_.processEvents();
+    verificaInterrupcao();
     switch (s.guard) {
         case Guard::None: break;
         case Guard::Column:
@@ -84,13 +123,13 @@ void Conversao::executaItem(const steps::Statement& s) {
         // reopened for it and left closed afterwards, whatever the outcome.
         dm_.fechaSenhas();
         dm_.abreSenhas();
-        auto erro = roda(dm_.conSenhas, s.sql, ui_);
+        auto erro = roda(dm_.conSenhas, s.sql);
         dm_.fechaSenhas();
         if (erro) alerta(erro->what());
         return;
     }
 
-    auto erro = roda(dm_.conPrincipal, s.sql, ui_);
+    auto erro = roda(dm_.conPrincipal, s.sql);
     if (!erro) return;
     // Where this server refuses the statement for a known reason, the
     // statement's other way to the same end state runs instead.
@@ -99,7 +138,7 @@ void Conversao::executaItem(const steps::Statement& s) {
                                                                       : erro->nullsPresent();
         if (!cabe) continue;
         for (const auto& c : alt.comandos)
-            if (auto e2 = roda(dm_.conPrincipal, c, ui_)) alerta(e2->what());
+            if (auto e2 = roda(dm_.conPrincipal, c)) alerta(e2->what());
         return;
     }
     alerta(erro->what());

@@ -15,7 +15,9 @@ void Conversao::desliga(bool liga) {
         if (std::filesystem::exists(marca, ec)) return;
         std::ofstream f(marca, std::ios::out | std::ios::trunc);
         if (!f) throw std::system_error(errno, std::generic_category(), "Não foi possível criar " + marca.string());
+        criouMarcador_ = true;
     } else {
+        criouMarcador_ = false;
         if (std::filesystem::exists(marca, ec)) std::filesystem::remove(marca, ec);  // outcome not examined
     }
 }

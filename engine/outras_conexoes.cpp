@@ -1,5 +1,7 @@
 #include "engine/outras_conexoes.h"
 
+#include "engine/execucao_unica.h"
+
 namespace engine {
 
 std::vector<ConexaoAtiva> outrasConexoes(fb::Attachment& db) {
@@ -8,7 +10,9 @@ std::vector<ConexaoAtiva> outrasConexoes(fb::Attachment& db) {
         "MON$REMOTE_PROCESS AS PROGRAMA FROM MON$ATTACHMENTS "
         "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0 ORDER BY MON$ATTACHMENT_ID");
     std::vector<ConexaoAtiva> out;
+    const std::string propria = ExecucaoUnica::marcaDestaExecucao();
     for (const auto& row : r.rows) {
+        if (row[3].value_or("") == propria) continue;  // this run's own mark
         ConexaoAtiva c;
         c.id = std::stoll(row[0].value_or("0"));
         c.usuario = row[1].value_or("");

@@ -13,7 +13,8 @@ struct ConexaoAtiva {
     std::string usuario, endereco, programa;
 };
 
-// Every attachment to the database of `db` except `db`'s own. The server shows
+// Every attachment to the database of `db` except `db`'s own and the mark
+// this run holds (one run per database). The server shows
 // another user's attachments only to SYSDBA and the database's owner.
 std::vector<ConexaoAtiva> outrasConexoes(fb::Attachment& db);
 

@@ -1,6 +1,10 @@
 // The stored schema version: OP_PARAM.VER_CV.
 #include "engine/conversao.h"
 
+#include <stdexcept>
+
+#include "engine/interrupcao.h"
+
 namespace engine {
 
 int Conversao::getVerTORV() {
@@ -17,22 +21,45 @@ void Conversao::gravaVerCVtorv() {
     // reported as an alert: the run still ends, and the next one repeats the
     // steps above the old version.
     try {
-        fb::Transaction t = dm_.conPrincipal.begin();
-        const fb::Result r = t.query(
-            "SELECT FIRST 1 RDB$DB_KEY AS CHAVE FROM OP_PARAM");
-        if (r.rows.empty()) {
-            t.rollback();
-            alerta("OP_PARAM não tem linha: a versão " + std::to_string(steps::kUltimaVersao) +
-                   " não foi gravada.");
-        } else {
-            t.execute("UPDATE OP_PARAM SET VER_CV = " + std::to_string(steps::kUltimaVersao) +
-                      " WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM OP_PARAM)");
-            t.commit();
-        }
+        comEspera(dm_.conPrincipal, [&] {
+            fb::Transaction t = dm_.conPrincipal.begin();
+            const fb::Result r = t.query("SELECT FIRST 1 RDB$DB_KEY AS CHAVE FROM OP_PARAM");
+            if (r.rows.empty()) {
+                t.rollback();
+                alerta("OP_PARAM não tem linha: a versão " + std::to_string(steps::kUltimaVersao) +
+                       " não foi gravada.");
+            } else {
+                t.execute("UPDATE OP_PARAM SET VER_CV = " + std::to_string(steps::kUltimaVersao) +
+                          " WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM OP_PARAM)");
+                t.commit();
+            }
+        });
     } catch (const fb::Error& e) {
+        verificaInterrupcao();
+        // Another connection kept the row locked past the limit: the run has
+        // not ended, and must not say so.
+        if (e.lockWait())
+            throw std::runtime_error("A versão " + std::to_string(steps::kUltimaVersao) +
+                                     " não foi gravada: " + e.what());
         alerta(e.what());
     }
     progresso(100);
+}
+
+void Conversao::gravaVerPasso(int n) {
+    const fb::Result c = dm_.conPrincipal.query(
+        "SELECT 1 AS EXISTE FROM RDB$RELATION_FIELDS "
+        "WHERE RDB$RELATION_NAME = 'OP_PARAM' AND RDB$FIELD_NAME = 'VER_CV'");
+    if (c.rows.empty()) return;
+    try {
+        comEspera(dm_.conPrincipal, [&] {
+            dm_.conPrincipal.execute("UPDATE OP_PARAM SET VER_CV = " + std::to_string(n) +
+                                     " WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM OP_PARAM)");
+        });
+    } catch (const fb::Error& e) {
+        verificaInterrupcao();
+        throw std::runtime_error("A versão " + std::to_string(n) + " não foi gravada: " + e.what());
+    }
 }
 
 }  // namespace engine

@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <QThread>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +30,7 @@
 #include "ui/fluxos.h"
 #include "ui/principal.h"
 #include "ui/umessage.h"
+#include "engine/interrupcao.h"
 
 namespace {
 
@@ -382,6 +386,37 @@ TEST_F(Janela, ExecutarSobreBancoJaConvertido) {
     // Once the run is over the window closes as usual.
     EXPECT_TRUE(f.close());
     EXPECT_FALSE(f.isVisible());
+}
+
+// A signal while the flow question is open: the question closes by itself,
+// the run stops where it was, and nothing of step 18 is stored.
+TEST_F(Janela, SinalComAPerguntaDoFluxoAbertaEncerraAExecucao) {
+    testdb::Harness h("ui_sinal");
+    h.attach().execute("UPDATE OP_PARAM SET VER_CV = 17");
+    ui::TForm1 f(h.dir);
+    f.show();
+    bool fechouSozinha = false;
+    QString outraJanela;
+    AoAbrirModal fluxo([&](QWidget* m) {
+        if (m != f.frmFluxos) {
+            outraJanela = m->metaObject()->className();
+            return;
+        }
+        ::raise(SIGTERM);
+        for (int i = 0; i < 500 && m->isVisible(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        fechouSozinha = !m->isVisible();
+    });
+    f.btnExecClick();
+    engine::esqueceInterrupcao();
+    ASSERT_TRUE(fluxo.abriu());
+    EXPECT_EQ(outraJanela, QString());
+    EXPECT_TRUE(fechouSozinha);
+    EXPECT_EQ(f.lblMenssagens->text(), QStringLiteral("Conversão interrompida no passo 18."));
+    EXPECT_FALSE(f.emExecucao());
+    EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("17"));
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iostream>
+
+#include "engine/interrupcao.h"
 
 #include "steps/catalogue.h"
 #include "ui/fluxos.h"
@@ -58,9 +61,23 @@ TForm1::TForm1(const std::string& dirExe, QWidget* parent)
     // Esc must close the window whichever control has the focus, also a memo
     // that would otherwise take the key: look at keys before any control does.
     qApp->installEventFilter(this);
+
+    // Signals arrive on the engine's watcher thread: the window acts on them in its own.
+    engine::instalaInterrupcao([this] { QMetaObject::invokeMethod(this, [this] { aoSinal(); }, Qt::QueuedConnection); });
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1() {
+    engine::instalaInterrupcao({});
+    qApp->removeEventFilter(this);
+}
+
+void TForm1::aoSinal() {
+    if (!emExecucao_) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (QWidget* m = QApplication::activeModalWidget()) m->close();
+}
 
 void TForm1::criaControles() {
     page1 = new QTabWidget(this);
@@ -181,6 +198,13 @@ void TForm1::btnExecClick() {
     bool falhou = false;
     try {
         conv.btnExecClick();
+    } catch (const engine::Interrompida& e) {
+        // The process was asked to end: the status says where the run stopped.
+        emExecucao_ = false;
+        btnExec->setEnabled(true);
+        std::cerr << "cvtorv: " << e.what() << std::endl;
+        QCoreApplication::exit(1);
+        return;
     } catch (const std::exception& e) {
         falhou = true;
         erro = QString::fromUtf8(e.what());

@@ -98,6 +98,10 @@ private:
     void FormCreate();
     bool FormKeyDown(int key);  // true when the key was handled
 
+    // A request to end the process (a signal): mid-run the open question is
+    // closed so that the run can stop; otherwise the window quits.
+    void aoSinal();
+
     bool emExecucao_ = false;
     double pbMax_ = 100;
 };

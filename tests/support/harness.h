@@ -2,6 +2,7 @@
 // baseline database over the server, for tests of the run and of the steps.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,11 @@ public:
     double max = 100, pos = 0;
     int fluxo = 0, fluxoPerguntas = 0, linhas = 0;
 
-    void status(const std::string& t) override { statuses.push_back(t); }
+    void status(const std::string& t) override {
+        statuses.push_back(t);
+        if (aoStatus) aoStatus(t);
+    }
+    std::function<void(const std::string&)> aoStatus;  // a test's hook on each status
     void progressMax(double m) override { max = m; }
     void progressPos(double p) override { pos = p; posicoes.push_back(p); }
     std::vector<double> posicoes;

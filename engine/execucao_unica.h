@@ -1,0 +1,32 @@
+// One run per database at a time. A run holds an attachment of its own whose
+// process name marks it (machine, process, user); another run that finds an
+// older such attachment on the server refuses before it changes anything.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "db/firebird.h"
+
+namespace engine {
+
+class OutraExecucao : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ExecucaoUnica {
+public:
+    // Attaches with the mark and looks for older runs; throws OutraExecucao
+    // naming where the other run is.
+    static ExecucaoUnica toma(const fb::Params& banco);
+    void solta() { marca_.close(); }
+
+    // "CVTORV|<machine>|<pid>|<user>", as the server lists it.
+    static std::string marcaDestaExecucao();
+
+private:
+    fb::Attachment marca_;
+};
+
+}  // namespace engine
