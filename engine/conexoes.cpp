@@ -14,6 +14,7 @@ fb::Params DataModule1::params(const std::string& database) const {
     p.user = credenciais.usuario;
     p.password = credenciais.senha;
     p.lockTimeout = credenciais.esperaBloqueio;
+    p.processName = marca;
     return p;
 }
 

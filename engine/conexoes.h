@@ -27,6 +27,9 @@ public:
     Credenciais credenciais;
     fb::Attachment conPrincipal, conSenhas;
     std::string databasePrincipal, databaseSenhas;  // the "Database" entry of each
+    // During a run, the name every attachment of the run shows the server
+    // (the mark of one run per database); "" the program's path.
+    std::string marca;
 
     fb::Params params(const std::string& database) const;
     // Opening an open connection does nothing.

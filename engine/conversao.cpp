@@ -29,6 +29,7 @@ void Conversao::btnExecClick() {
     else registro.semRegistro();
     ui_.escondeAlertas();
     criouMarcador_ = false;
+    dm_.marca = ExecucaoUnica::marcaDestaExecucao();
     fazendo_ = "Lendo as configurações em " + dm_.dirExe + "ToRv.ini";
     try {
         executa();

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "db/servicos.h"
+#include "engine/erro_execucao.h"
 
 namespace engine {
 
@@ -48,9 +49,9 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
             ui.processEvents();
         });
     } catch (const fb::Error& e) {
-        throw fb::Error("Não foi possível gravar a cópia de segurança " + arquivo +
-                            "; nada foi alterado no banco de dados. " + e.what(),
-                        e.sqlcode(), e.gdscodes());
+        throw ErroExecucao("Não foi possível gravar a cópia de segurança " + arquivo +
+                               "; nada foi alterado no banco de dados",
+                           e.what());
     }
     ui.status("Cópia de segurança gravada em " + arquivo);
     return arquivo;

@@ -28,6 +28,12 @@ std::string usuarioDoSistema() {
     return std::to_string(::geteuid());
 }
 
+std::string literal(const std::string& t) {
+    std::string out = "'";
+    for (char c : t) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
 struct Outra {
     long long id;
     std::string marca;
@@ -38,7 +44,8 @@ std::vector<Outra> maisAntigas(fb::Attachment& db) {
     const fb::Result r = db.query(
         "SELECT MON$ATTACHMENT_ID, MON$REMOTE_PROCESS FROM MON$ATTACHMENTS "
         "WHERE MON$ATTACHMENT_ID < CURRENT_CONNECTION AND MON$REMOTE_PROCESS STARTING WITH '" +
-        kPrefixo + "' ORDER BY MON$ATTACHMENT_ID");
+        kPrefixo + "' AND MON$REMOTE_PROCESS <> " + literal(ExecucaoUnica::marcaDestaExecucao()) +
+        " ORDER BY MON$ATTACHMENT_ID");
     std::vector<Outra> out;
     for (const auto& row : r.rows) out.push_back({std::stoll(row[0].value_or("0")), row[1].value_or("")});
     return out;
@@ -74,6 +81,8 @@ std::string legivel(const std::string& marca) {
 std::string ExecucaoUnica::marcaDestaExecucao() {
     return kPrefixo + maquina() + "|" + std::to_string(::getpid()) + "|" + usuarioDoSistema();
 }
+
+bool ExecucaoUnica::ehMarca(const std::string& programa) { return programa.rfind(kPrefixo, 0) == 0; }
 
 ExecucaoUnica ExecucaoUnica::toma(const fb::Params& banco) {
     fb::Params p = banco;

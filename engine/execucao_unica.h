@@ -24,6 +24,8 @@ public:
 
     // "CVTORV|<machine>|<pid>|<user>", as the server lists it.
     static std::string marcaDestaExecucao();
+    // Whether a listed program name is the mark of a run of this tool.
+    static bool ehMarca(const std::string& programa);
 
 private:
     fb::Attachment marca_;

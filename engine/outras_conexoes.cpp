@@ -4,7 +4,7 @@
 
 namespace engine {
 
-std::vector<ConexaoAtiva> outrasConexoes(fb::Attachment& db) {
+std::vector<ConexaoAtiva> outrasConexoes(fb::Attachment& db, bool semExecucoes) {
     const fb::Result r = db.query(
         "SELECT MON$ATTACHMENT_ID AS ID, TRIM(MON$USER) AS USUARIO, MON$REMOTE_ADDRESS AS ENDERECO, "
         "MON$REMOTE_PROCESS AS PROGRAMA FROM MON$ATTACHMENTS "
@@ -12,7 +12,9 @@ std::vector<ConexaoAtiva> outrasConexoes(fb::Attachment& db) {
     std::vector<ConexaoAtiva> out;
     const std::string propria = ExecucaoUnica::marcaDestaExecucao();
     for (const auto& row : r.rows) {
-        if (row[3].value_or("") == propria) continue;  // this run's own mark
+        const std::string programa = row[3].value_or("");
+        if (programa == propria) continue;
+        if (semExecucoes && ExecucaoUnica::ehMarca(programa)) continue;
         ConexaoAtiva c;
         c.id = std::stoll(row[0].value_or("0"));
         c.usuario = row[1].value_or("");

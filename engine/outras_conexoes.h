@@ -13,10 +13,12 @@ struct ConexaoAtiva {
     std::string usuario, endereco, programa;
 };
 
-// Every attachment to the database of `db` except `db`'s own and the mark
-// this run holds (one run per database). The server shows
+// Every attachment to the database of `db` except those of this run. With
+// `semExecucoes`, the attachments of other runs of this tool are left out
+// too: the one-run-per-database check deals with them, and two copies started
+// together must not each count the other as a client. The server shows
 // another user's attachments only to SYSDBA and the database's owner.
-std::vector<ConexaoAtiva> outrasConexoes(fb::Attachment& db);
+std::vector<ConexaoAtiva> outrasConexoes(fb::Attachment& db, bool semExecucoes = false);
 
 // "usuário SYSDBA, de 10.0.0.7, programa /usr/bin/torv" (missing parts left out).
 std::string descreve(const ConexaoAtiva& c);

@@ -5,6 +5,7 @@
 
 #include "engine/copia.h"
 #include "engine/conversao.h"
+#include "engine/erro_execucao.h"
 #include "engine/outras_conexoes.h"
 #include "engine/run_ui.h"
 #include "steps/catalogue.h"
@@ -52,13 +53,12 @@ struct Catalogo {
     }
 };
 
-// Opening failures keep their type (the library's error) with what was being
-// opened said first.
+// An opening failure says first what was being opened, then the server's text.
 void abre(void (DataModule1::*abreCon)(), DataModule1& dm, const std::string& oque) {
     try {
         (dm.*abreCon)();
     } catch (const fb::Error& e) {
-        throw fb::Error("Não foi possível abrir " + oque + ": " + e.what(), e.sqlcode(), e.gdscodes());
+        throw ErroExecucao("Não foi possível abrir " + oque, e.what());
     }
 }
 
@@ -117,16 +117,18 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
     Plano p;
     p.existe = existe;
     dm.databaseSenhas = dm.dirExe + "QXPLENUC.FDB";
+    const std::string& servidor = dm.credenciais.servidor;
+    const std::string onde = servidor.empty() ? " (motor embutido, sem servidor)" : " no servidor " + servidor;
     if (!existe) {
         // Nothing is created before the security database is known to open.
-        abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas);
+        abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas + onde);
         p.muda = true;
         return p;
     }
     dm.fechaPrincipal();
     dm.databasePrincipal = conv.vgb_dirBD;
-    abre(&DataModule1::abrePrincipal, dm, "o banco de dados " + conv.vgb_dirBD);
-    abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas);
+    abre(&DataModule1::abrePrincipal, dm, "o banco de dados " + conv.vgb_dirBD + onde);
+    abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas + onde);
     fb::Attachment& db = dm.conPrincipal;
 
     // A database at the last version or beyond is not changed: nothing to guard.
@@ -158,7 +160,7 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
     }
 
     if (perguntaConexoes) {
-        if (const auto outras = outrasConexoes(db); !outras.empty()) {
+        if (const auto outras = outrasConexoes(db, true); !outras.empty()) {
             std::string lista;
             for (const auto& c : outras) lista += "\r  " + descreve(c);
             if (!ui.confirma(Pergunta::OutrasConexoes,

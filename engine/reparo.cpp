@@ -2,6 +2,7 @@
 // or makes one, the swap of an old key for its replacement is one
 // transaction, the refused rows are listed before the first step, and later
 // runs make what an earlier one had to leave out.
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@ bool temColunas(fb::Attachment& con, const steps::Restricao& r, bool soTabela = 
     return q.rows.at(0).at(0) == std::to_string(cols.size());
 }
 
+// A foreign key also needs the table it references.
+bool temReferida(fb::Attachment& con, const steps::Statement& s) {
+    static const std::regex referencia(R"(REFERENCES\s+"?([A-Za-z0-9_$]+))", std::regex::icase);
+    std::smatch m;
+    if (s.restricao->tipo != 'F' || !std::regex_search(s.sql, m, referencia)) return true;
+    std::string nome = m[1];
+    for (auto& c : nome) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return !con.query("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + literalNome(nome)).rows.empty();
+}
+
 }  // namespace
 
 bool Conversao::haLinha(const std::string& consulta) { return !dm_.conPrincipal.query(consulta).rows.empty(); }
@@ -51,6 +62,9 @@ bool Conversao::restricaoPermite(const steps::Statement& s) {
         adiadas_.erase(chaveDe(r));
         return false;
     }
+    // Without its tables there are no rows to check: the statement runs and
+    // the server says what is missing, as for any other statement.
+    if (!temColunas(con, r) || !temReferida(con, s)) return true;
     // What it builds on was refused in this run: that alert already names the rows.
     if (!r.depende.empty() && adiadas_.count(r.depende)) {
         adiadas_.insert(chaveDe(r));
@@ -112,7 +126,7 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
     std::string lista;
     for (const auto* s : steps::comRestricao()) {
         const steps::Restricao& r = *s->restricao;
-        if (r.passo <= versao || !temColunas(con, r, true)) continue;
+        if (r.passo <= versao || !temColunas(con, r, true) || !temReferida(con, *s)) continue;
         try {
             const Recusadas rec = linhasRecusadas(con, r, true);
             if (!rec.vazia()) lista += passoTabela(r) + ", " + descreve(r) + ": " + resumo(r, rec) + ".\r";
@@ -136,7 +150,8 @@ void Conversao::reparaRestricoes(int versao) {
     for (const auto* s : steps::comRestricao()) {
         const steps::Restricao& r = *s->restricao;
         // Later steps were applied by this run, which made them or gave their alert.
-        if (r.passo > versao || !temColunas(con, r) || restricaoPresente(con, r)) continue;
+        if (r.passo > versao || !temColunas(con, r) || !temReferida(con, *s) || restricaoPresente(con, r))
+            continue;
         vgb_Cur_Atu = r.passo;
         executaItem(*s);
         if (restricaoPresente(con, r)) feitos.push_back(passoTabela(r) + ": " + descreve(r) + " criada.");

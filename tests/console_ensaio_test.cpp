@@ -74,7 +74,8 @@ std::string alertas(std::string out) {
         out.erase(e, out.find('\n', e) + 1 - e);
     const auto i = out.rfind("Concluído!\n");
     if (i == std::string::npos) return "<sem Concluído!>";
-    return out.substr(i + 11);
+    // the summary line tells the time and the log, which differ between runs
+    return out.substr(i + 11, out.rfind("Resumo: ") - (i + 11));
 }
 
 TEST(ConsoleCopia, BackupBesideTheDatabaseRestoresWithGbakToTheSameRows) {
@@ -107,8 +108,8 @@ TEST(ConsoleCopia, BackupBesideTheDatabaseRestoresWithGbakToTheSameRows) {
 
 TEST(ConsoleEnsaio, PrintsTheAlertsOfTheRealRunAndLeavesTheFileAsItWas) {
     auto h = versao20("censaio");
-    // created by step 27 and used by no column: tried again, an alert
-    h->attach().execute("CREATE DOMAIN LIMIT_PESO_BAND AS INTEGER");
+    // a column that step 27 adds, already there with another type: tried again, an alert
+    h->attach().execute("ALTER TABLE OP_AUTOCLAVE ADD QTD_PNEU INTEGER");
     testdb::assenta(h->dbPath);
     const auto antes = testdb::fotografa(h->dbPath);
     const auto ensaio = roda("--console --ensaio --dir " + h->dir + " --fluxo 0");

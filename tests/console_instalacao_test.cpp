@@ -2,6 +2,8 @@
 // unprivileged user (nobody), through the server or on the embedded engine,
 // with accented names and blanks in the path.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -58,12 +60,7 @@ void escreveIni(const std::string& dir, const std::string& diretorio, const std:
 // An existing database at version 44 whose one OP_PARAM row says 77: a
 // database built again from the baseline would not have it.
 void existente(const std::string& path) {
-    const std::string orig = testdb::emptyDatabase("orig-" + std::to_string(std::hash<std::string>()(path)));
-    {
-        auto db = fb::Attachment::open(testdb::serverParams(orig));
-        db.execute("CREATE TABLE OP_PARAM (COD_PARAM INTEGER, VER_CV INTEGER)");
-        db.execute("INSERT INTO OP_PARAM VALUES (77, 44)");
-    }
+    const std::string orig = testdb::pequeno("orig-" + std::to_string(std::hash<std::string>()(path)), 44, 77);
     fs::copy_file(orig, path);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
@@ -156,7 +153,13 @@ TEST(Instalacao, DatabaseInAFolderOnlyTheServerCanReadIsMigratedNotRecreated) {
     EXPECT_EQ(s.out.find("Criando Base de Dados!"), std::string::npos) << s.out;
     EXPECT_EQ(umValor(alvo, "SELECT VER_CV FROM OP_PARAM"), "45");
     EXPECT_EQ(umValor(alvo, "SELECT MIN(COD_PARAM) FROM OP_PARAM"), "77");
-    EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+    // Beside it only the backup the server wrote before the first step.
+    std::vector<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(pasta)) nomes.push_back(e.path().filename());
+    std::sort(nomes.begin(), nomes.end());
+    ASSERT_EQ(nomes.size(), 2u);
+    EXPECT_EQ(nomes[0], "TORV.FDB");
+    EXPECT_EQ(nomes[1].rfind("TORV.FDB.v44.", 0), 0u) << nomes[1];
 }
 
 TEST(Instalacao, ErrorsThatEndARunSayWhatAndWhereAndCreateNothing) {
@@ -199,8 +202,10 @@ TEST(Instalacao, ErrorsThatEndARunSayWhatAndWhereAndCreateNothing) {
         EXPECT_NE(s.err.find(troca(c.doServidor), s.err.find('\n')), std::string::npos) << s.err;
         EXPECT_EQ(s.err.find("xyzzy"), std::string::npos) << "the password must never be shown";
         EXPECT_EQ(s.out.find("Criando Base de Dados!"), std::string::npos) << s.out;
+        // Only the run log, which records the failed run beside its ToRv.ini.
         std::set<std::string> depois;
         for (const auto& e : fs::directory_iterator(h.dir)) depois.insert(e.path().filename());
+        if (c.ini != "-") antes.insert("ToRv.log");
         EXPECT_EQ(depois, antes);
     }
 }

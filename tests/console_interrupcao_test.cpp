@@ -32,7 +32,8 @@ struct Processo {
             if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr) ||
                 !std::freopen("/dev/null", "r", stdin))
                 ::_exit(126);
-            ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", dir.c_str(), "--fluxo", "1", (char*)nullptr);
+            // --forcar: the test watches the database through connections of its own.
+            ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", dir.c_str(), "--fluxo", "1", "--forcar", (char*)nullptr);
             ::_exit(127);
         }
     }

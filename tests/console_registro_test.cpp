@@ -11,6 +11,7 @@
 
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
+#include "tests/support/paginas.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
@@ -47,16 +48,6 @@ int conta(const std::string& texto, const std::string& parte) {
     return n;
 }
 
-// A database holding only OP_PARAM at version `ver`: every step above it runs
-// and most of their statements fail, each one an alert.
-std::string pequeno(const std::string& name, int ver) {
-    const std::string path = testdb::emptyDatabase(name);
-    auto db = fb::Attachment::open(testdb::serverParams(path));
-    db.execute("CREATE TABLE OP_PARAM (COD_PARAM INTEGER, VER_CV INTEGER)");
-    db.execute("INSERT INTO OP_PARAM VALUES (1, " + std::to_string(ver) + ")");
-    return path;
-}
-
 std::string versao(const testdb::Harness& h) {
     return h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV").value_or("<null>");
 }
@@ -66,23 +57,6 @@ std::string versao(const testdb::Harness& h) {
 // transaction, attachment id and oldest snapshot, and the commit marks of the
 // reading transactions on the transaction inventory pages. Empty when the
 // content (data, metadata, generators, indexes) is untouched.
-std::string diferencaAlemDosContadores(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return "size " + std::to_string(a.size()) + " -> " + std::to_string(b.size());
-    const size_t pagina = static_cast<unsigned char>(a[16]) | static_cast<unsigned char>(a[17]) << 8;
-    if (pagina < 1024 || a.size() % pagina) return "page size " + std::to_string(pagina);
-    auto contador = [](size_t o) { return (o >= 4 && o < 8) || (o >= 28 && o < 40) || (o >= 52 && o < 56) ||
-                                          (o >= 72 && o < 76); };
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i]) continue;
-        const size_t pg = i / pagina, o = i % pagina;
-        const int tipo = a[pg * pagina];
-        if (pg == 0 && contador(o)) continue;                      // header page
-        if (tipo == 3 && (o >= 20 || (o >= 4 && o < 8))) continue;  // transaction inventory
-        return "page " + std::to_string(pg) + " (type " + std::to_string(tipo) + ") offset " + std::to_string(o);
-    }
-    return "";
-}
-
 // Control characters other than the line feed.
 bool temControle(const std::string& t) {
     for (unsigned char c : t)
@@ -92,7 +66,7 @@ bool temControle(const std::string& t) {
 
 TEST(ConsoleRegistro, RunWithAlertsIsLoggedAndShownStepByStepAndASecondRunAppends) {
     testdb::Harness h("rlog", false);
-    h.writeIni(pequeno("rlogdb", 17));  // step 18 asks for the flow
+    h.writeIni(testdb::pequeno("rlogdb", 17));  // step 18 asks for the flow
     const std::string log = h.dir + "ToRv.log";
     const int total = steps::kUltimaVersao - 17;
 
@@ -163,7 +137,7 @@ TEST(ConsoleRegistro, RunWithAlertsIsLoggedAndShownStepByStepAndASecondRunAppend
 TEST(ConsoleRegistro, StoppedRunLogsTheErrorAndALogInTheWayNeverStopsARun) {
     // stopped: the security database is missing
     testdb::Harness h("rerro", false);
-    h.writeIni(pequeno("rerrodb", 40));
+    h.writeIni(testdb::pequeno("rerrodb", 40));
     fs::remove(h.dir + "QXPLENUC.FDB");
     const auto s = roda("--console --dir " + h.dir);
     EXPECT_EQ(s.status, 1);
@@ -175,7 +149,7 @@ TEST(ConsoleRegistro, StoppedRunLogsTheErrorAndALogInTheWayNeverStopsARun) {
 
     // a folder where the log should be: said once, and the run goes on
     testdb::Harness b("rbloq", false);
-    b.writeIni(pequeno("rbloqdb", 44));
+    b.writeIni(testdb::pequeno("rbloqdb", 44));
     fs::create_directory(b.dir + "ToRv.log");
     const auto t = roda("--console --dir " + b.dir + " --fluxo 0");
     EXPECT_EQ(t.status, 3) << t.err;
@@ -186,7 +160,7 @@ TEST(ConsoleRegistro, StoppedRunLogsTheErrorAndALogInTheWayNeverStopsARun) {
 
 TEST(ConsoleRegistro, ALogPastItsBoundMovesAsideAtTheNextRun) {
     testdb::Harness h("rrot", false);
-    h.writeIni(pequeno("rrotdb", 45));
+    h.writeIni(testdb::pequeno("rrotdb", 45));
     const std::string log = h.dir + "ToRv.log";
     struct Caso {
         std::uintmax_t tamanho;
@@ -214,11 +188,11 @@ TEST(ConsoleRegistro, ALogPastItsBoundMovesAsideAtTheNextRun) {
 
 TEST(ConsoleRegistro, EstadoListsWhatARunWouldDoAndChangesNothing) {
     testdb::Harness h("restado", false);
-    h.writeIni(pequeno("restadodb", 30));
+    h.writeIni(testdb::pequeno("restadodb", 30));
     // another client attached to the database, as the host application would be
+    testdb::assenta(h.dbPath);
     fb::Attachment outro = h.attach();
-    const std::string antes = le(h.dbPath);  // read as root: the server's file
-    ASSERT_FALSE(antes.empty());
+    const auto antes = testdb::fotografa(h.dbPath);
 
     const auto s = roda("--console --estado --dir " + h.dir);
     ASSERT_EQ(s.status, 0) << s.err;
@@ -231,12 +205,12 @@ TEST(ConsoleRegistro, EstadoListsWhatARunWouldDoAndChangesNothing) {
     EXPECT_NE(s.out.find("Outras conexões: 1\n  usuário SYSDBA, de "), std::string::npos) << s.out;
     EXPECT_EQ(s.out.find("Convertendo"), std::string::npos);
     outro.close();
-    const std::string depois = le(h.dbPath);
-    EXPECT_EQ(diferencaAlemDosContadores(antes, depois), "");
+    const auto depois = testdb::fotografa(h.dbPath);
+    EXPECT_EQ(testdb::paginasAlteradas(antes, depois), std::vector<long>{});
     EXPECT_EQ(versao(h), "30");
     // the comparison does see a change of content
     h.attach().execute("UPDATE OP_PARAM SET COD_PARAM = 2");
-    EXPECT_NE(diferencaAlemDosContadores(depois, le(h.dbPath)), "");
+    EXPECT_NE(testdb::paginasAlteradas(depois, testdb::fotografa(h.dbPath)), std::vector<long>{});
     EXPECT_FALSE(fs::exists(h.dir + "ToRv.log")) << "--estado is not a run";
 
     // a database that does not exist: 1, and nothing is created
@@ -249,7 +223,7 @@ TEST(ConsoleRegistro, EstadoListsWhatARunWouldDoAndChangesNothing) {
 
 TEST(ConsoleRegistro, OnATerminalTheStepCounterStandsOut) {
     testdb::Harness h("rtty", false);
-    h.writeIni(pequeno("rttydb", 44));
+    h.writeIni(testdb::pequeno("rttydb", 44));
     // script(1) gives the program a pseudo-terminal as its standard output
     const auto s = roda("-qec '" + std::string(CVTORV_EXE) + " --console --dir " + h.dir +
                         " --fluxo 0' /dev/null",

@@ -39,17 +39,6 @@ std::string versao(const testdb::Harness& h) {
     return h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV").value_or("<null>");
 }
 
-std::string pequeno(const std::string& name, int ver) {
-    const std::string path = testdb::emptyDatabase(name);
-    auto db = fb::Attachment::open(testdb::serverParams(path));
-    db.execute("CREATE TABLE OP_PARAM (COD_PARAM INTEGER, VER_CV INTEGER)");
-    db.execute("INSERT INTO OP_PARAM VALUES (1, " + std::to_string(ver) + ")");
-    // the tables by which a run knows the database as the application's
-    db.execute("CREATE TABLE OP_CADPNEU (COD_PNEU INTEGER, COD_ENTRADA INTEGER)");
-    db.execute("CREATE TABLE NUCLEOS (COD_NUCLEO INTEGER)");
-    return path;
-}
-
 TEST(Console, UsageAndBadOptions) {
     const auto help = roda("--help");
     EXPECT_EQ(help.status, 0);
@@ -60,7 +49,7 @@ TEST(Console, UsageAndBadOptions) {
 
 TEST(Console, AlreadyConvertedDatabaseExitsZeroAndChangesNothing) {
     testdb::Harness h("c45", false);
-    h.writeIni(pequeno("c45db", 45));
+    h.writeIni(testdb::pequeno("c45db", 45));
     const auto s = roda("--console --dir " + h.dir);
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.out.find("SISTEMA JÁ FOI CONVERTIDO!"), std::string::npos) << s.out;
@@ -70,7 +59,7 @@ TEST(Console, AlreadyConvertedDatabaseExitsZeroAndChangesNothing) {
 
 TEST(Console, MissingSecurityDatabaseExitsOneWithTheLibraryMessage) {
     testdb::Harness h("cnosec", false);
-    h.writeIni(pequeno("cnosecdb", 3));
+    h.writeIni(testdb::pequeno("cnosecdb", 3));
     fs::remove(h.dir + "QXPLENUC.FDB");
     const auto s = roda("--console --dir " + h.dir);
     EXPECT_EQ(s.status, 1);
@@ -81,7 +70,7 @@ TEST(Console, MissingSecurityDatabaseExitsOneWithTheLibraryMessage) {
 
 TEST(Console, RunWithAlertsExitsThreeAndPrintsThem) {
     testdb::Harness h("calerts", false);
-    h.writeIni(pequeno("calertsdb", 44));  // step 45 has nothing to work on here
+    h.writeIni(testdb::pequeno("calertsdb", 44));  // step 45 has nothing to work on here
     const auto s = roda("--console --dir " + h.dir + " --fluxo 0");
     EXPECT_EQ(s.status, 3) << s.out << s.err;
     EXPECT_NE(s.out.find("Ver. Atualizada: 45"), std::string::npos) << s.out;

@@ -73,9 +73,11 @@ TEST(LockWait, LockReleasedWithinTheLimitIsNoAlert) {
     EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), "45");
     EXPECT_FALSE(t.active());
     // (a baseline stored at 44 lacks what step 45 alters: those alerts are not the lock's)
-    if (h.conv.excecoes)
-        for (const auto& l : *h.conv.excecoes)
+    if (h.conv.excecoes) {
+        for (const auto& l : *h.conv.excecoes) {
             EXPECT_FALSE(contem(l, "lock") || contem(l, "conflict") || contem(l, "não foi gravada")) << l;
+        }
+    }
     EXPECT_NE(std::find(h.ui.statuses.begin(), h.ui.statuses.end(), "Aguardando bloqueio de outra conexão…"),
               h.ui.statuses.end());
 }

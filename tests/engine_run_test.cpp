@@ -122,7 +122,7 @@ TEST(RunDriver, ConfigurationErrorsEndTheRunSayingWhatItWasDoing) {
             h.conv.btnExecClick();
             FAIL();
         } catch (const engine::ErroExecucao& e) {
-            EXPECT_EQ(e.fazendo(), "Abrindo a base de dados " + h.dir + "QXPLENUC.FDB no servidor localhost");
+            EXPECT_EQ(e.fazendo(), "Não foi possível abrir o banco de segurança " + h.dir + "QXPLENUC.FDB no servidor localhost");
             EXPECT_NE(e.detalhe().find("QXPLENUC.FDB"), std::string::npos) << e.what();
         }
         EXPECT_TRUE(h.ui.statuses.empty());

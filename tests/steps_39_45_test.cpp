@@ -224,8 +224,9 @@ TEST(Passos39a45, ConversionFromVersion39) {
         if (h.conv.excecoes)
             for (size_t i = 0; i < h.conv.excecoes->size(); i += 3) cabecalhos.push_back((*h.conv.excecoes)[i]);
         EXPECT_EQ(cabecalhos, e.passosComAlerta) << alertas(h);
-        const bool perguntou = std::any_of(h.ui.mensagens.begin(), h.ui.mensagens.end(), [](const auto& m) {
-            return m.tipo == 2 && m.texto.find("OP_MAPA_CARREGAMENTO (passo 43)") != std::string::npos;
+        const bool perguntou = std::any_of(h.ui.perguntas.begin(), h.ui.perguntas.end(), [](const auto& p) {
+            return p.qual == engine::Pergunta::VersaoInferida &&
+                   p.texto.find("OP_MAPA_CARREGAMENTO (passo 43)") != std::string::npos;
         });
         EXPECT_EQ(perguntou, std::string(e.rotulo) == "trigger already gone");
         auto db = h.attach();

@@ -312,7 +312,8 @@ TEST_F(Janela, ErroNaoTratadoVaiParaACaixaDeErro) {
     EXPECT_TRUE(caixa.abriu());
     EXPECT_EQ(icone, QMessageBox::Critical);
     // first what the run was doing, then the server's own text
-    const QString primeira = QString::fromStdString("Abrindo a base de dados " + h.dir + "QXPLENUC.FDB no servidor localhost:");
+    const QString primeira = QString::fromStdString("Não foi possível abrir o banco de segurança " + h.dir +
+                                                    "QXPLENUC.FDB no servidor localhost:");
     EXPECT_EQ(texto.section('\n', 0, 0), primeira) << texto.toStdString();
     EXPECT_TRUE(texto.section('\n', 1).contains(QStringLiteral("QXPLENUC.FDB"))) << texto.toStdString();
     EXPECT_FALSE(executandoDuranteErro);

@@ -144,4 +144,14 @@ std::string emptyDatabase(const std::string& name) {
     return path;
 }
 
+std::string pequeno(const std::string& name, int ver, int codParam) {
+    const std::string path = emptyDatabase(name);
+    auto db = fb::Attachment::open(serverParams(path));
+    db.execute("CREATE TABLE OP_PARAM (COD_PARAM INTEGER, VER_CV INTEGER)");
+    db.execute("INSERT INTO OP_PARAM VALUES (" + std::to_string(codParam) + ", " + std::to_string(ver) + ")");
+    db.execute("CREATE TABLE OP_CADPNEU (COD_PNEU INTEGER, COD_ENTRADA INTEGER)");
+    db.execute("CREATE TABLE NUCLEOS (COD_NUCLEO INTEGER)");
+    return path;
+}
+
 }  // namespace testdb

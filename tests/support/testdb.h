@@ -37,4 +37,10 @@ std::string securityCopy(const std::string& dir);
 // A new empty database (page size 4096, ISO8859_1) at scratchDir()/<name>.fdb.
 std::string emptyDatabase(const std::string& name);
 
+// A tiny database of the application at version `ver`: OP_PARAM (one row,
+// COD_PARAM `codParam`) and the tables by which a run knows the database as
+// the application's, nothing else, so most statements of the steps above it
+// fail and each becomes an alert.
+std::string pequeno(const std::string& name, int ver, int codParam = 1);
+
 }  // namespace testdb

@@ -9,6 +9,7 @@
 #include "db/servicos.h"
 #include "engine/copia.h"
 #include "engine/ensaio.h"
+#include "engine/erro_execucao.h"
 #include "engine/preflight.h"
 #include "steps/evidencias.h"
 #include "tests/support/harness.h"
@@ -162,8 +163,8 @@ TEST(PreVoo, MissingSecurityDatabaseStopsBeforeTheDatabaseIsCreated) {
     try {
         h.conv.btnExecClick();
         ADD_FAILURE();
-    } catch (const fb::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Não foi possível abrir o banco de segurança"), std::string::npos);
+    } catch (const engine::ErroExecucao& e) {
+        EXPECT_EQ(e.fazendo().rfind("Não foi possível abrir o banco de segurança", 0), 0u) << e.what();
         EXPECT_NE(std::string(e.what()).find("QXPLENUC.FDB"), std::string::npos);
     }
     EXPECT_FALSE(fs::exists(h.dbPath));
@@ -241,9 +242,9 @@ TEST(Copia, FailingBackupStopsTheRunBeforeAnyChange) {
     try {
         h.conv.btnExecClick();
         ADD_FAILURE();
-    } catch (const fb::Error& e) {
+    } catch (const engine::ErroExecucao& e) {
         const std::string m = e.what();
-        EXPECT_NE(m.find("Não foi possível gravar a cópia de segurança " + prod + ".v44."), std::string::npos) << m;
+        EXPECT_EQ(e.fazendo().rfind("Não foi possível gravar a cópia de segurança " + prod + ".v44.", 0), 0u) << m;
         EXPECT_NE(m.find("cannot open backup file"), std::string::npos) << m;  // the server's own words
     }
     EXPECT_EQ(std::count(h.ui.statuses.begin(), h.ui.statuses.end(), "Convertendo BD!"), 0);
@@ -263,9 +264,9 @@ TEST(Copia, FailingBackupStopsTheRunBeforeAnyChange) {
 TEST(Ensaio, LeavesProductionAsItWasAndGivesTheAlertsOfTheRealRun) {
     testdb::Harness h("ensaio", false);
     h.writeIni(copiaDe(modelo(20), "ensaiodb"));
-    // A domain that step 27 creates, present but used by no column: its
-    // creation is tried again and fails, an alert in both runs.
-    h.attach().execute("CREATE DOMAIN LIMIT_PESO_BAND AS INTEGER");
+    // A column that step 27 adds, already there with another type: its
+    // addition is tried again and fails, an alert in both runs.
+    h.attach().execute("ALTER TABLE OP_AUTOCLAVE ADD QTD_PNEU INTEGER");
     testdb::assenta(h.dbPath);
     const auto antes = testdb::fotografa(h.dbPath);
     testdb::RecordingUi ui;
