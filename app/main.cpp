@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
         std::cerr << "cvtorv: " << e.what() << std::endl;
         return 1;
     }
-    const bool semTela = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-                         !std::getenv("QT_QPA_PLATFORM");
+    const bool semTela = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
     if (argc > 1 || semTela) return cli::console(argc, argv);
 
     QApplication a(argc, argv);

@@ -52,7 +52,8 @@ void entregaAoServidor(const std::string& path) {
     const struct passwd* fbUser = ::getpwnam("firebird");
     if (!fbUser) return;
     if (::chown(path.c_str(), fbUser->pw_uid, fbUser->pw_gid) != 0)
-        throw std::system_error(errno, std::generic_category(), "Não foi possível entregar " + path + " ao usuário firebird");
+        throw std::system_error(errno, std::generic_category(),
+                                "Não foi possível entregar " + path + " ao usuário firebird");
 }
 
 void sincroniza(const std::string& path) {

@@ -2,8 +2,8 @@
 // script.
 #pragma once
 
-#include "db/firebird.h"
 #include "baseline/andamento.h"
+#include "db/firebird.h"
 
 namespace baseline {
 

@@ -52,8 +52,10 @@ size_t ScriptRunner::findTerminator(const std::string& b) const {
             case Code:
                 if (c == '\'') st = Literal;
                 else if (c == '"') st = Ident;
-                else if (c == '/' && i + 1 < b.size() && b[i + 1] == '*') { st = Comment; ++i; }
-                else if (b.compare(i, term_.size(), term_) == 0) return i;
+                else if (c == '/' && i + 1 < b.size() && b[i + 1] == '*') {
+                    st = Comment;
+                    ++i;
+                } else if (b.compare(i, term_.size(), term_) == 0) return i;
                 break;
             case Literal:
                 if (c == '\'') st = Code;  // a doubled quote just re-enters the literal
@@ -62,7 +64,10 @@ size_t ScriptRunner::findTerminator(const std::string& b) const {
                 if (c == '"') st = Code;
                 break;
             case Comment:
-                if (c == '*' && i + 1 < b.size() && b[i + 1] == '/') { st = Code; ++i; }
+                if (c == '*' && i + 1 < b.size() && b[i + 1] == '/') {
+                    st = Code;
+                    ++i;
+                }
                 break;
         }
     }
@@ -155,7 +160,8 @@ void ScriptRunner::run(const std::vector<std::string>& lines) {
         size_t pos;
         while ((pos = findTerminator(buf)) == std::string::npos)
             if (!readLine())
-                throw ErroScript("comando sem terminador no fim do script, a partir da linha " + std::to_string(linha_));
+                throw ErroScript("comando sem terminador no fim do script, a partir da linha " +
+                                 std::to_string(linha_));
         const std::string text = buf.substr(0, pos);
         buf.erase(0, pos + term_.size());
         execute(text);

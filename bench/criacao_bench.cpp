@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/conexoes.h"
 #include "baseline/criacao.h"
+#include "engine/conexoes.h"
 
 namespace {
 class NoUi : public baseline::Andamento {

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
-#include "steps/catalogue.h"
 #include "engine/ensaio.h"
 #include "engine/interrupcao.h"
+#include "steps/catalogue.h"
 
 namespace cli {
 
@@ -65,9 +65,8 @@ public:
         aplicados = feitos;
         // On a terminal the counter stands out; a pipe or a file gets plain text.
         const std::string conta = "[" + std::to_string(feitos) + "/" + std::to_string(total) + "]";
-        std::cout << (terminal ? "\033[1m" + conta + "\033[0m" : conta) << " passo " << passo
-                  << " aplicado em " << duracao(segundos) << "; decorrido " << duracao(decorrido())
-                  << std::endl;
+        std::cout << (terminal ? "\033[1m" + conta + "\033[0m" : conta) << " passo " << passo << " aplicado em "
+                  << duracao(segundos) << "; decorrido " << duracao(decorrido()) << std::endl;
     }
     void avisoRegistro(const std::string& texto) override {
         semRegistro = true;
@@ -153,8 +152,7 @@ int console(int argc, char** argv) {
             std::cout << kUso;
             return 0;
         } else if (a == "--version") {
-            std::cout << "cvtorv " CVTORV_VERSAO "\nversão do banco de dados: " << steps::kUltimaVersao
-                      << std::endl;
+            std::cout << "cvtorv " CVTORV_VERSAO "\nversão do banco de dados: " << steps::kUltimaVersao << std::endl;
             return 0;
         } else if (a == "--estado") {
             verEstado = true;

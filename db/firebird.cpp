@@ -3,11 +3,11 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <langinfo.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
-#include <langinfo.h>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -39,10 +39,8 @@ IMaster* master() {
 struct Drop {
     template <class T>
     void operator()(T* p) const {
-        if constexpr (requires { p->release(); })
-            p->release();
-        else
-            p->dispose();
+        if constexpr (requires { p->release(); }) p->release();
+        else p->dispose();
     }
 };
 
@@ -120,8 +118,8 @@ auto guarded(F&& f) -> decltype(f()) {
 constexpr unsigned kDialect = 3;
 
 // The text of one output column of the fetched message.
-std::optional<std::string> columnText(IMessageMetadata* m, ThrowStatusWrapper& st, unsigned i,
-                                      const unsigned char* buf, IAttachment* att, ITransaction* tra) {
+std::optional<std::string> columnText(IMessageMetadata* m, ThrowStatusWrapper& st, unsigned i, const unsigned char* buf,
+                                      IAttachment* att, ITransaction* tra) {
     if (*reinterpret_cast<const short*>(buf + m->getNullOffset(&st, i))) return std::nullopt;
     const unsigned char* p = buf + m->getOffset(&st, i);
     const unsigned type = m->getType(&st, i) & ~1u;
@@ -276,9 +274,9 @@ std::string Params::connectionString() const {
 int Result::columnIndex(const std::string& column) const {
     for (size_t i = 0; i < columns.size(); ++i) {
         const auto& c = columns[i];
-        if (c.size() == column.size() &&
-            std::equal(c.begin(), c.end(), column.begin(),
-                       [](char a, char b) { return std::toupper((unsigned char)a) == std::toupper((unsigned char)b); }))
+        if (c.size() == column.size() && std::equal(c.begin(), c.end(), column.begin(), [](char a, char b) {
+                return std::toupper((unsigned char)a) == std::toupper((unsigned char)b);
+            }))
             return static_cast<int>(i);
     }
     return -1;

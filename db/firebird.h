@@ -51,15 +51,15 @@ private:
 // Where and how to attach. `database` is what goes into the connection string
 // after the host: an empty host means the embedded engine (plain file path).
 struct Params {
-    std::string host;          // "" (embedded) or e.g. "localhost"
-    std::string database;      // file path
+    std::string host;      // "" (embedded) or e.g. "localhost"
+    std::string database;  // file path
     std::string user = "SYSDBA";
     std::string password;
     std::string charset = "ISO8859_1";
     // Seconds a statement waits for a lock held by another attachment;
     // negative: without limit, 0: no wait.
     int lockTimeout = -1;
-    std::string processName;  // what the server lists for this attachment; "" the program's path
+    std::string processName;               // what the server lists for this attachment; "" the program's path
     std::string connectionString() const;  // host:database or database
 };
 
@@ -102,7 +102,7 @@ public:
     static void setForcedWrites(const Params& p, bool on);
 
     bool isOpen() const { return impl_ != nullptr; }
-    void close();      // detaches; no error when already closed
+    void close();         // detaches; no error when already closed
     void dropDatabase();  // drops the attached database (closes it)
 
     // Runs one statement in its own transaction and commits it.

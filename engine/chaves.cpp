@@ -46,8 +46,9 @@ bool haRestricaoComNome(fb::Attachment& con, const steps::Restricao& r) {
 
 bool restricaoPresente(fb::Attachment& con, const steps::Restricao& r) {
     if (r.tipo == 'N') {
-        const auto v = con.query("SELECT COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " +
-                                 literalNome(r.tabela) + " AND RDB$FIELD_NAME = " + literalNome(r.nome));
+        const auto v =
+            con.query("SELECT COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " +
+                      literalNome(r.tabela) + " AND RDB$FIELD_NAME = " + literalNome(r.nome));
         return !v.rows.empty() && v.rows[0][0] && *v.rows[0][0] == "1";
     }
     const char* tipo = r.tipo == 'P' ? "PRIMARY KEY" : r.tipo == 'U' ? "UNIQUE" : "FOREIGN KEY";
@@ -55,8 +56,9 @@ bool restricaoPresente(fb::Attachment& con, const steps::Restricao& r) {
         "SELECT TRIM(RC.RDB$INDEX_NAME), TRIM(RF.RDB$DELETE_RULE), TRIM(RF.RDB$UPDATE_RULE)"
         " FROM RDB$RELATION_CONSTRAINTS RC"
         " LEFT JOIN RDB$REF_CONSTRAINTS RF ON RF.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME"
-        " WHERE RC.RDB$RELATION_NAME = " + literalNome(r.tabela) + " AND RC.RDB$CONSTRAINT_NAME = " +
-        literalNome(r.nome) + " AND RC.RDB$CONSTRAINT_TYPE = '" + tipo + "'");
+        " WHERE RC.RDB$RELATION_NAME = " +
+        literalNome(r.tabela) + " AND RC.RDB$CONSTRAINT_NAME = " + literalNome(r.nome) +
+        " AND RC.RDB$CONSTRAINT_TYPE = '" + tipo + "'");
     if (c.rows.empty() || !c.rows[0][0]) return false;
     if (r.tipo == 'F') {
         const auto igual = [](const std::optional<std::string>& tem, const std::string& quer) {

@@ -71,8 +71,9 @@ void Conversao::leINI() {
     if (!r.erro.empty())
         throw ErroExecucao(fazendo, ini + ": " + r.erro + " espera um número de segundos entre 0 e 86400");
     if (r.diretorio.empty())
-        throw ErroExecucao(fazendo, ini + ": a chave DIRETORIO da seção [DATABASE] está vazia ou ausente; "
-                                          "informe o caminho da base de dados");
+        throw ErroExecucao(fazendo, ini +
+                                        ": a chave DIRETORIO da seção [DATABASE] está vazia ou ausente; "
+                                        "informe o caminho da base de dados");
     // A relative path names a file beside ToRv.ini, for the embedded engine
     // and for the server alike (the server would take it from its own folder).
     fs::path d(r.diretorio);

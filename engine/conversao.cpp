@@ -11,10 +11,10 @@
 
 #include "baseline/criacao.h"
 #include "engine/erro_execucao.h"
-#include "engine/existencia.h"
-#include "engine/preflight.h"
 #include "engine/execucao_unica.h"
+#include "engine/existencia.h"
 #include "engine/interrupcao.h"
+#include "engine/preflight.h"
 
 namespace engine {
 

@@ -90,7 +90,7 @@ private:
     DataModule1& dm_;
     double pbMax_ = 100, pbPos_ = 0;
     int aAplicar_ = 0, aplicados_ = 0;  // steps this run applies, and those done
-    std::set<std::string> adiadas_;  // required constraints refused in this run (chaveDe)
+    std::set<std::string> adiadas_;     // required constraints refused in this run (chaveDe)
 };
 
 }  // namespace engine

@@ -37,8 +37,8 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
     ui.status("Copiando BD!");
     ui.processEvents();
     // The bar counts the tables whose data gbak has written.
-    const auto tabelas = dm.conPrincipal.query(
-        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL");
+    const auto tabelas =
+        dm.conPrincipal.query("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL");
     ui.progressMax(std::stod(tabelas.rows.at(0).at(0).value_or("0")));
     ui.progressPos(0);
     double feitas = 0;
@@ -49,9 +49,9 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
             ui.processEvents();
         });
     } catch (const fb::Error& e) {
-        throw ErroExecucao("Não foi possível gravar a cópia de segurança " + arquivo +
-                               "; nada foi alterado no banco de dados",
-                           e.what());
+        throw ErroExecucao(
+            "Não foi possível gravar a cópia de segurança " + arquivo + "; nada foi alterado no banco de dados",
+            e.what());
     }
     ui.status("Cópia de segurança gravada em " + arquivo);
     return arquivo;

@@ -21,9 +21,11 @@ namespace {
 struct PastaEnsaio {
     std::string dir;
     PastaEnsaio() {
-        dir = (fs::temp_directory_path() / ("cvtorv-ensaio-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
-                  .string() + "/";
+        dir =
+            (fs::temp_directory_path() / ("cvtorv-ensaio-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+                .string() +
+            "/";
         fs::create_directories(dir);
         fs::permissions(dir, fs::perms::all);
     }

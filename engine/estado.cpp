@@ -15,8 +15,8 @@ Estado leEstado(Conversao& conv) {
     dm.abrePrincipal();
     try {
         e.versao = conv.getVerTORV();
-        const fb::Result r = dm.conPrincipal.query(
-            "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE");
+        const fb::Result r =
+            dm.conPrincipal.query("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE");
         e.versaoServidor = r.first("V").value_or("");
         // A run applies every step above the stored version (see Conversao::executa).
         for (int n = e.versao + 1; n <= steps::kUltimaVersao; ++n) e.pendentes.push_back(n);

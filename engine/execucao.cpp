@@ -85,8 +85,7 @@ void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, c
     executaItem(steps::coluna(comandoSql, tab, campo, dom));
 }
 
-void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& chave,
-                        char tipo) {
+void Conversao::ExecSql(const std::string& comandoSql, const std::string& tab, const std::string& chave, char tipo) {
     executaItem(tipo == 'P' ? steps::pk(comandoSql, tab, chave) : steps::fk(comandoSql, tab, chave));
 }
 
@@ -134,8 +133,7 @@ void Conversao::executaItem(const steps::Statement& s) {
     // Where this server refuses the statement for a known reason, the
     // statement's other way to the same end state runs instead.
     for (const auto& alt : s.alternativas) {
-        const bool cabe = alt.quando == steps::Recusa::EscritaSistema ? erro->systemTableWrite()
-                                                                      : erro->nullsPresent();
+        const bool cabe = alt.quando == steps::Recusa::EscritaSistema ? erro->systemTableWrite() : erro->nullsPresent();
         if (!cabe) continue;
         for (const auto& c : alt.comandos)
             if (auto e2 = roda(dm_.conPrincipal, c)) alerta(e2->what());

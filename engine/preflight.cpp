@@ -3,8 +3,8 @@
 #include <set>
 #include <utility>
 
-#include "engine/copia.h"
 #include "engine/conversao.h"
+#include "engine/copia.h"
 #include "engine/erro_execucao.h"
 #include "engine/outras_conexoes.h"
 #include "engine/run_ui.h"
@@ -67,8 +67,7 @@ void gravaVersao(fb::Attachment& db, int v) {
     if (db.query("SELECT COUNT(*) FROM OP_PARAM").first("COUNT").value_or("0") != "0")
         db.execute("UPDATE OP_PARAM SET VER_CV = " + n +
                    " WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM OP_PARAM)");
-    else
-        db.execute("INSERT INTO OP_PARAM (COD_PARAM, VER_CV) VALUES (1, " + n + ")");
+    else db.execute("INSERT INTO OP_PARAM (COD_PARAM, VER_CV) VALUES (1, " + n + ")");
 }
 
 }  // namespace
@@ -153,9 +152,10 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
                          ") não confere com a do banco (" + std::to_string(n) + "). Nada foi alterado.");
         if (!informada && !ui.confirma(Pergunta::VersaoInferida,
                                        achado + ".\rContinuar a partir da versão " + std::to_string(n) + "?"))
-            throw Recusa(achado + ". A conversão foi recusada para não repetir passos já aplicados; "
-                         "nada foi alterado. Para continuar a partir da versão " + std::to_string(n) +
-                         ", confirme essa versão.");
+            throw Recusa(achado +
+                         ". A conversão foi recusada para não repetir passos já aplicados; "
+                         "nada foi alterado. Para continuar a partir da versão " +
+                         std::to_string(n) + ", confirme essa versão.");
         p.retomaDe = n;
     }
 
@@ -163,9 +163,8 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
         if (const auto outras = outrasConexoes(db, true); !outras.empty()) {
             std::string lista;
             for (const auto& c : outras) lista += "\r  " + descreve(c);
-            if (!ui.confirma(Pergunta::OutrasConexoes,
-                             "Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" + lista +
-                                 "\rContinuar mesmo assim?"))
+            if (!ui.confirma(Pergunta::OutrasConexoes, "Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" +
+                                                           lista + "\rContinuar mesmo assim?"))
                 throw Recusa("Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" + lista +
                              "\rNada foi alterado.");
         }

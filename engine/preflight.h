@@ -47,8 +47,8 @@ struct Plano {
     bool existe = false;
     VersaoGravada gravada;
     Inferencia inferida;
-    bool muda = false;                 // the run is going to change the database
-    std::optional<int> retomaDe;       // the version agreed on, to be written before the steps
+    bool muda = false;            // the run is going to change the database
+    std::optional<int> retomaDe;  // the version agreed on, to be written before the steps
 };
 
 // The checks alone (they change nothing). Refusals throw Recusa; a database

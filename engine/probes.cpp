@@ -37,16 +37,17 @@ std::string sondaColuna(const std::string& tab, const std::string& campo, const 
         " select *                                                          \r"
         " from rdb$relation_fields                                          \r"
         " where  1=1                                                            ";
-    if (!tab.empty())
-        addLinha(sql, " AND RDB$RELATION_FIELDS.rdb$relation_name = " + literalNome(tab) + "       ");
+    if (!tab.empty()) addLinha(sql, " AND RDB$RELATION_FIELDS.rdb$relation_name = " + literalNome(tab) + "       ");
     if (!campo.empty())
         addLinha(sql,
                  "   AND                                                             \r"
-                 " RDB$RELATION_FIELDS.RDB$FIELD_NAME = " + literalNome(campo) + "     ");
+                 " RDB$RELATION_FIELDS.RDB$FIELD_NAME = " +
+                     literalNome(campo) + "     ");
     if (!dom.empty())
         addLinha(sql,
                  "   AND                                                             \r"
-                 " RDB$RELATION_FIELDS.RDB$FIELD_SOURCE = " + literalNome(dom) + "     ");
+                 " RDB$RELATION_FIELDS.RDB$FIELD_SOURCE = " +
+                     literalNome(dom) + "     ");
     return sql;
 }
 

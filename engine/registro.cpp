@@ -111,8 +111,8 @@ void Registro::versaoDepois(int v) { escreve("versão depois: " + std::to_string
 void Registro::versaoDepoisIlegivel(const std::string& erro) { escreve("versão depois: não lida (" + erro + ")"); }
 
 void Registro::fim(int alertas) {
-    escreve("fim: " + std::string(alertas ? "concluído com alertas" : "concluído") + "; passos aplicados: " +
-            std::to_string(passos_) + "; alertas: " + std::to_string(alertas));
+    escreve("fim: " + std::string(alertas ? "concluído com alertas" : "concluído") +
+            "; passos aplicados: " + std::to_string(passos_) + "; alertas: " + std::to_string(alertas));
     f_.close();
     aberto_ = false;
 }

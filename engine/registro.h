@@ -35,7 +35,7 @@ public:
     void fluxo(int escolhido);
     void versaoDepois(int v);
     void versaoDepoisIlegivel(const std::string& erro);
-    void fim(int alertas);                  // done, with or without alerts
+    void fim(int alertas);                       // done, with or without alerts
     void interrompido(const std::string& erro);  // stopped with an error
 
 private:

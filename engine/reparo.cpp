@@ -33,11 +33,13 @@ bool temColunas(fb::Attachment& con, const steps::Restricao& r, bool soTabela = 
     std::vector<std::string> cols = r.colunas;
     if (r.tipo == 'N') cols = {r.nome};
     if (soTabela)
-        return !con.query("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + literalNome(r.tabela)).rows.empty();
+        return !con.query("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + literalNome(r.tabela))
+                    .rows.empty();
     std::string in;
     for (const auto& c : cols) in += (in.empty() ? "" : ", ") + literalNome(c);
-    const auto q = con.query("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " +
-                             literalNome(r.tabela) + " AND RDB$FIELD_NAME IN (" + in + ")");
+    const auto q =
+        con.query("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " + literalNome(r.tabela) +
+                  " AND RDB$FIELD_NAME IN (" + in + ")");
     return q.rows.at(0).at(0) == std::to_string(cols.size());
 }
 
@@ -150,8 +152,7 @@ void Conversao::reparaRestricoes(int versao) {
     for (const auto* s : steps::comRestricao()) {
         const steps::Restricao& r = *s->restricao;
         // Later steps were applied by this run, which made them or gave their alert.
-        if (r.passo > versao || !temColunas(con, r) || !temReferida(con, *s) || restricaoPresente(con, r))
-            continue;
+        if (r.passo > versao || !temColunas(con, r) || !temReferida(con, *s) || restricaoPresente(con, r)) continue;
         vgb_Cur_Atu = r.passo;
         executaItem(*s);
         if (restricaoPresente(con, r)) feitos.push_back(passoTabela(r) + ": " + descreve(r) + " criada.");

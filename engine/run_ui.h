@@ -24,7 +24,7 @@ class RunUi : public baseline::Andamento {
 public:
     virtual ~RunUi() = default;
 
-    virtual void status(const std::string& texto) = 0;           // the big status label
+    virtual void status(const std::string& texto) = 0;  // the big status label
     // Modal message. tipo 1: Ok; 2: Sim/Não. Empty titulo: the dialog's own caption.
     virtual bool mensagem(const std::string& titulo, const std::string& texto, int tipo) = 0;
     // Asks whether to insert a pre-registered flow; returns 0 (none) or 1..3.

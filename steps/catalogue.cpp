@@ -21,15 +21,15 @@ Statement coluna(std::string comandoSql, std::string tab, std::string campo, std
     return s;
 }
 
-Statement tabela(std::string comandoSql, std::string tab) {
-    return coluna(std::move(comandoSql), std::move(tab), "");
-}
+Statement tabela(std::string comandoSql, std::string tab) { return coluna(std::move(comandoSql), std::move(tab), ""); }
 
 Statement dominio(std::string comandoSql, std::string dom) {
     // The probe looks for a column of the domain; a domain that no column uses
     // yet (its step cut off right after making it) must not be made twice.
-    std::string semDominio = "SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM RDB$FIELDS"
-                             " WHERE RDB$FIELD_NAME = '" + dom + "')";
+    std::string semDominio =
+        "SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM RDB$FIELDS"
+        " WHERE RDB$FIELD_NAME = '" +
+        dom + "')";
     return quando(coluna(std::move(comandoSql), "", "", std::move(dom)), std::move(semDominio));
 }
 
@@ -91,7 +91,8 @@ const std::vector<Step>& catalogo() {
         std::vector<Step> full(kUltimaVersao);
         for (auto& s : v) {
             if (s.number < 1 || s.number > kUltimaVersao || full[s.number - 1].number != 0)
-                throw std::logic_error("catálogo de passos: passo " + std::to_string(s.number) + " inválido ou repetido");
+                throw std::logic_error("catálogo de passos: passo " + std::to_string(s.number) +
+                                       " inválido ou repetido");
             if (s.items.empty())
                 throw std::logic_error("catálogo de passos: o passo " + std::to_string(s.number) + " está vazio");
             full[s.number - 1] = std::move(s);

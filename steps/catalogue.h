@@ -36,19 +36,19 @@ struct Alternativa {
 // would refuse it. Kept in one table (steps/restricoes.cpp) and attached by
 // name to the statement that makes it.
 struct Restricao {
-    char tipo = 0;                     // 'P' primary key, 'U' unique, 'F' foreign key, 'N' NOT NULL
-    std::string tabela, nome;          // nome: the constraint, or for 'N' the column
-    std::vector<std::string> colunas;  // 'P', 'U', 'F': the key's columns in order
+    char tipo = 0;                         // 'P' primary key, 'U' unique, 'F' foreign key, 'N' NOT NULL
+    std::string tabela, nome;              // nome: the constraint, or for 'N' the column
+    std::vector<std::string> colunas;      // 'P', 'U', 'F': the key's columns in order
     std::string regraDelete, regraUpdate;  // 'F': "CASCADE" or "" (RESTRICT)
     // One row per refused key: its values, then the number of rows holding it.
     std::string recusadas;
     // The same before the step ran, when the rows are found another way then;
     // "" means `recusadas`, "-" means nothing to check before the step.
     std::string recusadasAntes;
-    std::string rotulo;  // the columns `recusadas` shows, as the list names them
-    std::string motivo;  // why such rows are refused
-    std::string depende; // a key that must be in place first ("" none)
-    int passo = 0;       // filled by the catalogue: the step that makes it
+    std::string rotulo;   // the columns `recusadas` shows, as the list names them
+    std::string motivo;   // why such rows are refused
+    std::string depende;  // a key that must be in place first ("" none)
+    int passo = 0;        // filled by the catalogue: the step that makes it
 };
 
 struct Statement {
@@ -72,12 +72,12 @@ struct Statement {
 };
 
 enum class Action {
-    ProgressTick,   // progress position + 1
-    ChooseFlow,     // flow question, then the chosen set of flow rows
-    MarkerOn,       // shutdown marker created, status "Desliga criado ."
-    MarkerOff,      // shutdown marker removed, status "Desliga removido."
-    Notice,         // text queued for the end of the run
-    Message,        // text shown at once (Ok button)
+    ProgressTick,  // progress position + 1
+    ChooseFlow,    // flow question, then the chosen set of flow rows
+    MarkerOn,      // shutdown marker created, status "Desliga criado ."
+    MarkerOff,     // shutdown marker removed, status "Desliga removido."
+    Notice,        // text queued for the end of the run
+    Message,       // text shown at once (Ok button)
 };
 
 struct DriverAction {
@@ -135,8 +135,8 @@ const std::vector<Step>& catalogo();
 void passos01a14(std::vector<Step>& out);
 void passo15(std::vector<Step>& out);
 void passos16a27(std::vector<Step>& out);
-void passos28a35_37_38(std::vector<Step>& out);   // without 36
-void passos36_44_45(std::vector<Step>& out);  // 36, 44, 45
+void passos28a35_37_38(std::vector<Step>& out);  // without 36
+void passos36_44_45(std::vector<Step>& out);     // 36, 44, 45
 void passos39a43(std::vector<Step>& out);
 
 // Pre-registered flow rows (one unguarded insert each, in order).

@@ -25,33 +25,32 @@ std::string monta(std::initializer_list<const char*> ls) {
 
 // Every patch slot (1 to 5) of every patch record of the tyre: the derived
 // columns bear the names of slot 1.
-#define SLOTS_MANCHAO                                                                                 \
-    "    inner join (",                                                                               \
-    "      SELECT COD_MANC1,QTD_MANC1,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu", \
-    "      UNION ALL",                                                                                \
-    "      SELECT COD_MANC2,QTD_MANC2,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu", \
-    "      UNION ALL",                                                                                \
-    "      SELECT COD_MANC3,QTD_MANC3,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu", \
-    "      UNION ALL",                                                                                \
-    "      SELECT COD_MANC4,QTD_MANC4,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu", \
-    "      UNION ALL",                                                                                \
-    "      SELECT COD_MANC5,QTD_MANC5,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu"
+#define SLOTS_MANCHAO                                                                                          \
+    "    inner join (",                                                                                        \
+        "      SELECT COD_MANC1,QTD_MANC1,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu", \
+        "      UNION ALL",                                                                                     \
+        "      SELECT COD_MANC2,QTD_MANC2,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu", \
+        "      UNION ALL",                                                                                     \
+        "      SELECT COD_MANC3,QTD_MANC3,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu", \
+        "      UNION ALL",                                                                                     \
+        "      SELECT COD_MANC4,QTD_MANC4,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu", \
+        "      UNION ALL",                                                                                     \
+        "      SELECT COD_MANC5,QTD_MANC5,M.DATA,M.COD_PNEU FROM OP_APLIMANC M WHERE M.COD_PNEU=NEW.cod_pneu"
 
 // One movement per filled slot whose item refers to a stock item, all under
 // the number of the record that fired; cost of the patch item's cost table on
 // the slot record's date, 0 when none.
-#define INSERE_MANCHOES                                                                               \
-    "    insert into op_movimcf ( coditem_mov, qtd, custmedio, cod_pneu, cod_operacao, reg_operacao,  data, hora,EFETUADO)", \
-    "    select I.PRODAG_ITM, MA.QTD_MANC1, coalesce(CM.VR_CUSTO,0), MA.COD_PNEU, 190, NEW.cod_aplimanc,", \
-    "           current_date, current_time, 'N'",                                                     \
-    "    from item I",                                                                                \
-    SLOTS_MANCHAO,                                                                                    \
-    "    ) MA ON MA.COD_MANC1=CODITEM",                                                               \
-    "    left  join  op_cust_prod   CM on CM.COD_CUS=I.TAB_CUST and (MA.DATA BETWEEN CM.data_ini and CM.data_FIM)", \
-    "    where  prodag_itm IS NOT NULL;"
+#define INSERE_MANCHOES                                                                                        \
+    "    insert into op_movimcf ( coditem_mov, qtd, custmedio, cod_pneu, cod_operacao, reg_operacao,  data, "  \
+    "hora,EFETUADO)",                                                                                          \
+        "    select I.PRODAG_ITM, MA.QTD_MANC1, coalesce(CM.VR_CUSTO,0), MA.COD_PNEU, 190, NEW.cod_aplimanc,", \
+        "           current_date, current_time, 'N'", "    from item I", SLOTS_MANCHAO,                        \
+        "    ) MA ON MA.COD_MANC1=CODITEM",                                                                    \
+        "    left  join  op_cust_prod   CM on CM.COD_CUS=I.TAB_CUST and (MA.DATA BETWEEN CM.data_ini and "     \
+        "CM.data_FIM)",                                                                                        \
+        "    where  prodag_itm IS NOT NULL;"
 
-#define LE_CHAVE                                                                                      \
-    "  select BAIXA_ESTOQ from op_param    INTO : BaixaAutomatica;"
+#define LE_CHAVE "  select BAIXA_ESTOQ from op_param    INTO : BaixaAutomatica;"
 
 std::string coberturaAI0() {
     return monta({
@@ -78,21 +77,25 @@ std::string coberturaAI0() {
         "    inner join  op_premold     p  on p.cod_premold  = r.cod_premold",
         "    inner join  op_cadpneu     C  on C.cod_pneu     = R.cod_pneu",
         "    INNER JOIN  ITEM           IP ON IP.CODITEM     = P.COD_PROD",
-        "    left  join  op_cust_prod   cP on cP.COD_CUS=iP.TAB_CUST and (NEW.DATA BETWEEN CP.data_ini and CP.data_FIM)",
+        "    left  join  op_cust_prod   cP on cP.COD_CUS=iP.TAB_CUST and (NEW.DATA BETWEEN CP.data_ini and "
+        "CP.data_FIM)",
         "    left  join  op_acessorios  a  on a.cod_aces     = new.cod_ligacao",
         "    left  join  ITEM           IL ON IL.CODITEM     = a.cod_item",
-        "    left  join  op_cust_prod   cL on cL.COD_CUS=iL.TAB_CUST and (NEW.DATA BETWEEN CL.data_ini and CL.data_FIM)",
+        "    left  join  op_cust_prod   cL on cL.COD_CUS=iL.TAB_CUST and (NEW.DATA BETWEEN CL.data_ini and "
+        "CL.data_FIM)",
         "    where  r.cod_pneu     = new.cod_pneu and r.reprocesso = new.reprocesso",
         "    into :codItemPremold, :qtdpremold, :custMedioPremold,",
         "         :coditemLigacao, :qtdligacao, :custMedioliagacao;",
         "",
         "    if (codItemPremold is not null) then",
-        "      insert into op_movimcf ( coditem_mov, qtd, custmedio, cod_pneu, cod_operacao, reg_operacao, EFETUADO, data, hora)",
+        "      insert into op_movimcf ( coditem_mov, qtd, custmedio, cod_pneu, cod_operacao, reg_operacao, EFETUADO, "
+        "data, hora)",
         "      values (:codItemPremold, :qtdpremold, :custMedioPremold, new.cod_pneu, 270, new.cod_cob, 'N',",
         "              current_date, current_time);",
         "",
         "    if (coditemLigacao is not null) then",
-        "      insert into op_movimcf ( coditem_mov, qtd, custmedio, cod_pneu, cod_operacao, reg_operacao, EFETUADO, data, hora)",
+        "      insert into op_movimcf ( coditem_mov, qtd, custmedio, cod_pneu, cod_operacao, reg_operacao, EFETUADO, "
+        "data, hora)",
         "      values (:coditemLigacao, :qtdligacao, :custMedioliagacao, new.cod_pneu, 270, new.cod_cob, 'N',",
         "              current_date, current_time);",
         "",
@@ -236,20 +239,20 @@ std::string aplicLigBD0() {
     });
 }
 
-#define BUSCA_LIGACAO                                                                                 \
-    "    select distinct coalesce(a.pesometro * PERIMETRO,0) qtdligacao, a.cod_item CODLIGACAO , coalesce(CL.VR_CUSTO,0)", \
-    "    from op_raspa r",                                                                            \
-    "    inner join  op_cadpneu      C  on C.cod_pneu     = R.cod_pneu",                              \
-    "    INNER  join  op_acessorios  a  on a.cod_aces     = new.cod_ligacao",                         \
-    "    INNER JOIN  ITEM            IL ON IL.CODITEM     = A.cod_item",                              \
-    "    LEFT  join  op_cust_prod    cL on cL.COD_CUS=iL.TAB_CUST and (NEW.DATA BETWEEN CL.data_ini and CL.data_FIM)", \
-    "    where  r.cod_pneu     = new.cod_pneu and r.reprocesso = new.reprocesso",                     \
-    "    into :qtdligacao, :coditemLigacao, :custMedioliagacao;",                                     \
-    "",                                                                                               \
-    "    if (coditemLigacao is not null) then",                                                       \
-    "      insert into op_movimcf ( coditem_mov, qtd, custmedio, cod_pneu, cod_operacao, reg_operacao, EFETUADO, data, hora)", \
-    "      values (:coditemLigacao, :qtdligacao, :custMedioliagacao, new.cod_pneu, 265, new.cod_lig, 'N',", \
-    "              current_date, current_time);"
+#define BUSCA_LIGACAO                                                                                                  \
+    "    select distinct coalesce(a.pesometro * PERIMETRO,0) qtdligacao, a.cod_item CODLIGACAO , "                     \
+    "coalesce(CL.VR_CUSTO,0)",                                                                                         \
+        "    from op_raspa r", "    inner join  op_cadpneu      C  on C.cod_pneu     = R.cod_pneu",                    \
+        "    INNER  join  op_acessorios  a  on a.cod_aces     = new.cod_ligacao",                                      \
+        "    INNER JOIN  ITEM            IL ON IL.CODITEM     = A.cod_item",                                           \
+        "    LEFT  join  op_cust_prod    cL on cL.COD_CUS=iL.TAB_CUST and (NEW.DATA BETWEEN CL.data_ini and "          \
+        "CL.data_FIM)",                                                                                                \
+        "    where  r.cod_pneu     = new.cod_pneu and r.reprocesso = new.reprocesso",                                  \
+        "    into :qtdligacao, :coditemLigacao, :custMedioliagacao;", "", "    if (coditemLigacao is not null) then",  \
+        "      insert into op_movimcf ( coditem_mov, qtd, custmedio, cod_pneu, cod_operacao, reg_operacao, EFETUADO, " \
+        "data, hora)",                                                                                                 \
+        "      values (:coditemLigacao, :qtdligacao, :custMedioliagacao, new.cod_pneu, 265, new.cod_lig, 'N',",        \
+        "              current_date, current_time);"
 
 std::string aplicLigAI0() {
     return monta({
@@ -307,18 +310,19 @@ std::string aplicLigAU0() {
 }  // namespace
 
 void passo15(std::vector<Step>& out) {
-    out.push_back({15, {
-        sql(coberturaAI0()),
-        sql(coberturaAU0()),
-        sql(coberturaBD0()),
-        // The combined insert-or-delete patch trigger of older databases.
-        sql(monta({"", "DROP TRIGGER OP_APLIMANC_BID0;-- esta trigger não existe", ""})),
-        sql(aplimancAI0()),
-        sql(aplimancAU0()),
-        sql(aplicLigBD0()),
-        sql(aplicLigAI0()),
-        sql(aplicLigAU0()),
-    }});
+    out.push_back({15,
+                   {
+                       sql(coberturaAI0()),
+                       sql(coberturaAU0()),
+                       sql(coberturaBD0()),
+                       // The combined insert-or-delete patch trigger of older databases.
+                       sql(monta({"", "DROP TRIGGER OP_APLIMANC_BID0;-- esta trigger não existe", ""})),
+                       sql(aplimancAI0()),
+                       sql(aplimancAU0()),
+                       sql(aplicLigBD0()),
+                       sql(aplicLigAI0()),
+                       sql(aplicLigAU0()),
+                   }});
 }
 
 }  // namespace steps

@@ -37,20 +37,13 @@ std::string custProdPrimeiroLayout() {
 
 // The overlap check shared by the insert and update triggers of the first
 // layout: the end of another period first, then its start.
-#define CHECA_PERIODO_PRIMEIRO_LAYOUT \
-        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD", \
-        "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)", \
-        "     AND (DATA_FIM BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)", \
-        "    INTO :LANC1;", \
-        "  IF ((LANC1 is not null)OR(LANC1>0)) THEN", \
-        "    EXCEPTION PER_CUST_EM_USO_F;", \
-        "", \
-        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD", \
-        "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)", \
-        "     AND (DATA_INI BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)", \
-        "    INTO :LANC2;", \
-        "  IF ((LANC2 is not null)OR(LANC2>0)) THEN", \
-        "    EXCEPTION PER_CUST_EM_USO;"
+#define CHECA_PERIODO_PRIMEIRO_LAYOUT                                                                                 \
+    "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD", "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)",     \
+        "     AND (DATA_FIM BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)", "    INTO :LANC1;",                              \
+        "  IF ((LANC1 is not null)OR(LANC1>0)) THEN", "    EXCEPTION PER_CUST_EM_USO_F;", "",                         \
+        "  SELECT MAX(COD_CUS) FROM OP_CUST_PROD", "   WHERE (COD_CUS <> NEW.COD_CUS) AND (COD_PROD = NEW.COD_PROD)", \
+        "     AND (DATA_INI BETWEEN NEW.DATA_INI AND NEW.DATA_FIM)", "    INTO :LANC2;",                              \
+        "  IF ((LANC2 is not null)OR(LANC2>0)) THEN", "    EXCEPTION PER_CUST_EM_USO;"
 
 // A period of a product may not contain the end (tested first) or the start
 // of another period of the same product; the row itself is left out by its key.
@@ -220,155 +213,186 @@ std::string escareAU0() {
 }  // namespace
 
 void passos01a14(std::vector<Step>& out) {
-    out.push_back({1, {
-        coluna("ALTER TABLE OP_PARAM ADD VER_CV INTEIRO; ", "OP_PARAM", "VER_CV"),
-        coluna("ALTER TABLE OP_CADPNEU ADD CD_LOTE_EXP NUM_DOCUMENTO; ", "OP_CADPNEU", "CD_LOTE_EXP"),
-        acao(Action::ProgressTick),
-    }});
+    out.push_back({1,
+                   {
+                       coluna("ALTER TABLE OP_PARAM ADD VER_CV INTEIRO; ", "OP_PARAM", "VER_CV"),
+                       coluna("ALTER TABLE OP_CADPNEU ADD CD_LOTE_EXP NUM_DOCUMENTO; ", "OP_CADPNEU", "CD_LOTE_EXP"),
+                       acao(Action::ProgressTick),
+                   }});
 
-    out.push_back({2, {
-        coluna("ALTER TABLE OP_CADPNEU ADD COD_NUCLEO INTEIRO; ", "OP_CADPNEU", "COD_NUCLEO"),
-        fk(" alter table OP_CADPNEU \r add constraint FK_OP_CADPNEU_NUCLEOS \r foreign key (COD_NUCLEO) \r"
-           " references NUCLEOS(COD_NUCLEO) \r using index FK_OP_CADPNEU_NUCLEOS1; ",
-           "OP_CADPNEU", "FK_OP_CADPNEU_NUCLEOS"),
-        sql(" update op_cadpneu p set p.cod_nucleo=( select s.cod_nucleo from op_entpneu s"
-            " where s.cod_entrada=p.cod_entrada)  "),
-        acao(Action::ProgressTick),
-    }});
+    out.push_back(
+        {2,
+         {
+             coluna("ALTER TABLE OP_CADPNEU ADD COD_NUCLEO INTEIRO; ", "OP_CADPNEU", "COD_NUCLEO"),
+             fk(" alter table OP_CADPNEU \r add constraint FK_OP_CADPNEU_NUCLEOS \r foreign key (COD_NUCLEO) \r"
+                " references NUCLEOS(COD_NUCLEO) \r using index FK_OP_CADPNEU_NUCLEOS1; ",
+                "OP_CADPNEU", "FK_OP_CADPNEU_NUCLEOS"),
+             sql(" update op_cadpneu p set p.cod_nucleo=( select s.cod_nucleo from op_entpneu s"
+                 " where s.cod_entrada=p.cod_entrada)  "),
+             acao(Action::ProgressTick),
+         }});
 
-    out.push_back({3, {
-        coluna("ALTER TABLE OP_PARAM \r ADD MIN_PREP_MANC INTEIRO \r DEFAULT 0 ; ", "OP_PARAM", "MIN_PREP_MANC"),
-        coluna(" ALTER TABLE OP_PARAM \r ADD MAX_PREP_MANC INTEIRO \r DEFAULT 0 ;  ", "OP_PARAM", "MAX_PREP_MANC"),
-        coluna(" ALTER TABLE OP_PARAM \r ADD MIN_COLA INTEIRO \r DEFAULT 0 ;  ", "OP_PARAM", "MIN_COLA"),
-        coluna(" ALTER TABLE OP_PARAM \r ADD MAX_COLA INTEIRO \r DEFAULT 0 ;", "OP_PARAM", "MAX_COLA"),
-        sql(" update op_param set MIN_PREP_MANC=0, MAX_PREP_MANC=0, MIN_COLA=0, MAX_COLA=0; "),
-        coluna(" ALTER TABLE OP_FLUX_DEPEND  \r  ADD TEMP_COLA SIM_NAO_NPADRAO \r  COLLATE ISO8859_1 ; ",
-               "OP_FLUX_DEPEND", "TEMP_COLA"),
-        sql(" update OP_FLUX_DEPEND set TEMP_COLA='N'; "),
-        acao(Action::ProgressTick),
-    }});
+    out.push_back(
+        {3,
+         {
+             coluna("ALTER TABLE OP_PARAM \r ADD MIN_PREP_MANC INTEIRO \r DEFAULT 0 ; ", "OP_PARAM", "MIN_PREP_MANC"),
+             coluna(" ALTER TABLE OP_PARAM \r ADD MAX_PREP_MANC INTEIRO \r DEFAULT 0 ;  ", "OP_PARAM", "MAX_PREP_MANC"),
+             coluna(" ALTER TABLE OP_PARAM \r ADD MIN_COLA INTEIRO \r DEFAULT 0 ;  ", "OP_PARAM", "MIN_COLA"),
+             coluna(" ALTER TABLE OP_PARAM \r ADD MAX_COLA INTEIRO \r DEFAULT 0 ;", "OP_PARAM", "MAX_COLA"),
+             sql(" update op_param set MIN_PREP_MANC=0, MAX_PREP_MANC=0, MIN_COLA=0, MAX_COLA=0; "),
+             coluna(" ALTER TABLE OP_FLUX_DEPEND  \r  ADD TEMP_COLA SIM_NAO_NPADRAO \r  COLLATE ISO8859_1 ; ",
+                    "OP_FLUX_DEPEND", "TEMP_COLA"),
+             sql(" update OP_FLUX_DEPEND set TEMP_COLA='N'; "),
+             acao(Action::ProgressTick),
+         }});
 
-    out.push_back({4, {
-        quando(sql(" CREATE EXCEPTION PER_CUST_EM_USO 'Já foi cadastrado, custo neste período para este produto (inicial)'; "),
-               semExcecao("PER_CUST_EM_USO")),
-        quando(sql(" CREATE EXCEPTION PER_CUST_EM_USO_F 'Já foi cadastrado, custo neste período para este produto (final)';  "),
-               semExcecao("PER_CUST_EM_USO_F")),
-        gerador(" CREATE GENERATOR GEN_OP_CUST_PROD_ID;  ", "GEN_OP_CUST_PROD_ID"),
-        tabela(custProdPrimeiroLayout(), "OP_CUST_PROD"),
-        pk(" ALTER TABLE OP_CUST_PROD ADD CONSTRAINT PK_OP_CUST_PROD PRIMARY KEY(COD_CUS);  ",
-           "OP_CUST_PROD", "PK_OP_CUST_PROD"),
-        fk(" ALTER TABLE OP_CUST_PROD ADD CONSTRAINT FK_OP_CUST_PROD_1 FOREIGN KEY(COD_PROD) REFERENCES ITEM (CODITEM);  ",
-           "OP_CUST_PROD", "FK_OP_CUST_PROD_1"),
-        sql(custProdPrimeiroLayoutBI()),
-        sql(custProdPrimeiroLayoutBU0()),
-        acao(Action::ProgressTick),
-    }});
+    out.push_back({4,
+                   {
+                       quando(sql(" CREATE EXCEPTION PER_CUST_EM_USO 'Já foi cadastrado, custo neste período para este "
+                                  "produto (inicial)'; "),
+                              semExcecao("PER_CUST_EM_USO")),
+                       quando(sql(" CREATE EXCEPTION PER_CUST_EM_USO_F 'Já foi cadastrado, custo neste período para "
+                                  "este produto (final)';  "),
+                              semExcecao("PER_CUST_EM_USO_F")),
+                       gerador(" CREATE GENERATOR GEN_OP_CUST_PROD_ID;  ", "GEN_OP_CUST_PROD_ID"),
+                       tabela(custProdPrimeiroLayout(), "OP_CUST_PROD"),
+                       pk(" ALTER TABLE OP_CUST_PROD ADD CONSTRAINT PK_OP_CUST_PROD PRIMARY KEY(COD_CUS);  ",
+                          "OP_CUST_PROD", "PK_OP_CUST_PROD"),
+                       fk(" ALTER TABLE OP_CUST_PROD ADD CONSTRAINT FK_OP_CUST_PROD_1 FOREIGN KEY(COD_PROD) REFERENCES "
+                          "ITEM (CODITEM);  ",
+                          "OP_CUST_PROD", "FK_OP_CUST_PROD_1"),
+                       sql(custProdPrimeiroLayoutBI()),
+                       sql(custProdPrimeiroLayoutBU0()),
+                       acao(Action::ProgressTick),
+                   }});
 
-    out.push_back({5, {
-        gerador(" CREATE GENERATOR GEN_OP_MOT_SUCAT_ID;    ", "GEN_OP_MOT_SUCAT_ID"),
-        tabela(" CREATE TABLE OP_MOT_SUCAT (             \r  COD_MOT_SUC   NUMERIC(5,0) NOT NULL,   \r"
-               "  DESC_MOT_SUC  VARCHAR(100),            \r  DATA          DATE NOT NULL,           \r"
-               "  USUARIO       CHAR(20) NOT NULL        \r  ); ",
-               "OP_MOT_SUCAT"),
-        pk(" ALTER TABLE OP_MOT_SUCAT ADD CONSTRAINT PK_OP_MOT_SUCAT PRIMARY KEY (COD_MOT_SUC);    ",
-           "OP_MOT_SUCAT", "PK_OP_MOT_SUCAT"),
-        sql(motSucatBI()),
-        coluna(" ALTER TABLE OP_ACESSORIOS ADD DT_SUCAT DATA; ", "OP_ACESSORIOS", "DT_SUCAT"),
-        coluna(" ALTER TABLE OP_ACESSORIOS ADD COD_MOT_SUCAT NUMERIC(5,0); ", "OP_ACESSORIOS", "COD_MOT_SUCAT"),
-        fk(" alter table OP_ACESSORIOS                                 \r"
-           "  add constraint FK_OP_ACESSORIOS_OP_MOT_SUCAT             \r"
-           "  foreign key (COD_MOT_SUCAT)                              \r"
-           "  references OP_MOT_SUCAT(COD_MOT_SUC)                     \r"
-           "  using index FK_OP_ACESSORIOS_3;                           ",
-           "OP_ACESSORIOS", "FK_OP_ACESSORIOS_OP_MOT_SUCAT"),
-        acao(Action::ProgressTick),
-    }});
+    out.push_back(
+        {5,
+         {
+             gerador(" CREATE GENERATOR GEN_OP_MOT_SUCAT_ID;    ", "GEN_OP_MOT_SUCAT_ID"),
+             tabela(" CREATE TABLE OP_MOT_SUCAT (             \r  COD_MOT_SUC   NUMERIC(5,0) NOT NULL,   \r"
+                    "  DESC_MOT_SUC  VARCHAR(100),            \r  DATA          DATE NOT NULL,           \r"
+                    "  USUARIO       CHAR(20) NOT NULL        \r  ); ",
+                    "OP_MOT_SUCAT"),
+             pk(" ALTER TABLE OP_MOT_SUCAT ADD CONSTRAINT PK_OP_MOT_SUCAT PRIMARY KEY (COD_MOT_SUC);    ",
+                "OP_MOT_SUCAT", "PK_OP_MOT_SUCAT"),
+             sql(motSucatBI()),
+             coluna(" ALTER TABLE OP_ACESSORIOS ADD DT_SUCAT DATA; ", "OP_ACESSORIOS", "DT_SUCAT"),
+             coluna(" ALTER TABLE OP_ACESSORIOS ADD COD_MOT_SUCAT NUMERIC(5,0); ", "OP_ACESSORIOS", "COD_MOT_SUCAT"),
+             fk(" alter table OP_ACESSORIOS                                 \r"
+                "  add constraint FK_OP_ACESSORIOS_OP_MOT_SUCAT             \r"
+                "  foreign key (COD_MOT_SUCAT)                              \r"
+                "  references OP_MOT_SUCAT(COD_MOT_SUC)                     \r"
+                "  using index FK_OP_ACESSORIOS_3;                           ",
+                "OP_ACESSORIOS", "FK_OP_ACESSORIOS_OP_MOT_SUCAT"),
+             acao(Action::ProgressTick),
+         }});
 
     // Statements 5 and 6 drop OP_CUST_PROD without condition. A repeated run
     // (interrupted before the version was written) finds the second layout,
     // recognised by COD_LANC, and must not lose the periods entered since:
     // both are skipped then.
-    out.push_back({6, {
-        tabela(tabCus(), "OP_TAB_CUS"),
-        pk(" ALTER TABLE OP_TAB_CUS ADD CONSTRAINT PK_OP_TAB_CUS PRIMARY KEY (COD_TAB); ", "OP_TAB_CUS", "PK_OP_TAB_CUS"),
-        coluna(" ALTER TABLE ITEM ADD TAB_CUST NUM_DOCUMENTO; ", "ITEM", "TAB_CUST"),
-        fk(" alter table ITEM  add constraint FK_ITEM_TAB_CUST foreign key (TAB_CUST) references OP_TAB_CUS(COD_TAB); ",
-           "ITEM", "FK_ITEM_TAB_CUST"),
-        // Each only while there is something of the first layout to drop, so
-        // that a step cut off between them finishes quietly.
-        quando(coluna(" ALTER TABLE OP_CUST_PROD DROP CONSTRAINT PK_OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"),
-               haRestricao("OP_CUST_PROD", "PK_OP_CUST_PROD")),
-        quando(coluna(" DROP TABLE OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"), haTabela("OP_CUST_PROD")),
-        tabela(custProdSegundoLayout(), "OP_CUST_PROD"),
-        fk(" alter table OP_CUST_PROD add constraint FK_OP_CUST_PROD_OP_TAB_CUS foreign key (COD_CUS)               \r"
-           " references OP_TAB_CUS(COD_TAB) on delete CASCADE on update CASCADE using index FK_OP_CUST_PROD_OP_TAB_CUS; ",
-           "OP_CUST_PROD", "FK_OP_CUST_PROD_OP_TAB_CUS"),
-        pk(" ALTER TABLE OP_CUST_PROD ADD CONSTRAINT PK_OP_CUST_PROD PRIMARY KEY (COD_LANC); ",
-           "OP_CUST_PROD", "PK_OP_CUST_PROD"),
-        sql(custProdSegundoLayoutBI()),
-        sql(custProdSegundoLayoutBU0()),
-        acao(Action::ProgressTick),
-    }});
+    out.push_back(
+        {6,
+         {
+             tabela(tabCus(), "OP_TAB_CUS"),
+             pk(" ALTER TABLE OP_TAB_CUS ADD CONSTRAINT PK_OP_TAB_CUS PRIMARY KEY (COD_TAB); ", "OP_TAB_CUS",
+                "PK_OP_TAB_CUS"),
+             coluna(" ALTER TABLE ITEM ADD TAB_CUST NUM_DOCUMENTO; ", "ITEM", "TAB_CUST"),
+             fk(" alter table ITEM  add constraint FK_ITEM_TAB_CUST foreign key (TAB_CUST) references "
+                "OP_TAB_CUS(COD_TAB); ",
+                "ITEM", "FK_ITEM_TAB_CUST"),
+             // Each only while there is something of the first layout to drop, so
+             // that a step cut off between them finishes quietly.
+             quando(coluna(" ALTER TABLE OP_CUST_PROD DROP CONSTRAINT PK_OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"),
+                    haRestricao("OP_CUST_PROD", "PK_OP_CUST_PROD")),
+             quando(coluna(" DROP TABLE OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"), haTabela("OP_CUST_PROD")),
+             tabela(custProdSegundoLayout(), "OP_CUST_PROD"),
+             fk(" alter table OP_CUST_PROD add constraint FK_OP_CUST_PROD_OP_TAB_CUS foreign key (COD_CUS)             "
+                "  \r"
+                " references OP_TAB_CUS(COD_TAB) on delete CASCADE on update CASCADE using index "
+                "FK_OP_CUST_PROD_OP_TAB_CUS; ",
+                "OP_CUST_PROD", "FK_OP_CUST_PROD_OP_TAB_CUS"),
+             pk(" ALTER TABLE OP_CUST_PROD ADD CONSTRAINT PK_OP_CUST_PROD PRIMARY KEY (COD_LANC); ", "OP_CUST_PROD",
+                "PK_OP_CUST_PROD"),
+             sql(custProdSegundoLayoutBI()),
+             sql(custProdSegundoLayoutBU0()),
+             acao(Action::ProgressTick),
+         }});
 
-    out.push_back({7, {
-        coluna(" ALTER TABLE OP_PARAM                  \r  ADD NOME_CLI_FANT SIM_NAO_NPADRAO    \r  COLLATE ISO8859_1 ",
-               "OP_PARAM", "NOME_CLI_FANT"),
-        acao(Action::ProgressTick),
-    }});
+    out.push_back({7,
+                   {
+                       coluna(" ALTER TABLE OP_PARAM                  \r  ADD NOME_CLI_FANT SIM_NAO_NPADRAO    \r  "
+                              "COLLATE ISO8859_1 ",
+                              "OP_PARAM", "NOME_CLI_FANT"),
+                       acao(Action::ProgressTick),
+                   }});
 
-    out.push_back({8, {
-        sql(escareAU0()),
-        acao(Action::ProgressTick),
-    }});
+    out.push_back({8,
+                   {
+                       sql(escareAU0()),
+                       acao(Action::ProgressTick),
+                   }});
 
     // The progress moves before the update that sets the four new columns.
-    out.push_back({9, {
-        coluna(" ALTER TABLE OP_PARAM           \r  ADD PESQ_ENV SIM_NAO_NPADRAO  \r  COLLATE ISO8859_1   ",
-               "OP_PARAM", "PESQ_ENV"),
-        coluna(" ALTER TABLE OP_PARAM           \r  ADD PESQ_INER  SIM_NAO_NPADRAO  \r  COLLATE ISO8859_1   ",
-               "OP_PARAM", "PESQ_INER"),
-        coluna(" ALTER TABLE OP_PARAM           \r  ADD PESQ_PROT  SIM_NAO_NPADRAO  \r  COLLATE ISO8859_1   ",
-               "OP_PARAM", "PESQ_PROT"),
-        coluna(" ALTER TABLE OP_PARAM           \r  ADD PESQ_SACO  SIM_NAO_NPADRAO  \r  COLLATE ISO8859_1   ",
-               "OP_PARAM", "PESQ_SACO"),
-        acao(Action::ProgressTick),
-        sql(" update op_param        \r set PESQ_ENV = 'S'   \r ,PESQ_INER = 'S'      \r ,PESQ_PROT = 'S'      \r"
-            " ,PESQ_SACO = 'S' "),
-    }});
+    out.push_back(
+        {9,
+         {
+             coluna(" ALTER TABLE OP_PARAM           \r  ADD PESQ_ENV SIM_NAO_NPADRAO  \r  COLLATE ISO8859_1   ",
+                    "OP_PARAM", "PESQ_ENV"),
+             coluna(" ALTER TABLE OP_PARAM           \r  ADD PESQ_INER  SIM_NAO_NPADRAO  \r  COLLATE ISO8859_1   ",
+                    "OP_PARAM", "PESQ_INER"),
+             coluna(" ALTER TABLE OP_PARAM           \r  ADD PESQ_PROT  SIM_NAO_NPADRAO  \r  COLLATE ISO8859_1   ",
+                    "OP_PARAM", "PESQ_PROT"),
+             coluna(" ALTER TABLE OP_PARAM           \r  ADD PESQ_SACO  SIM_NAO_NPADRAO  \r  COLLATE ISO8859_1   ",
+                    "OP_PARAM", "PESQ_SACO"),
+             acao(Action::ProgressTick),
+             sql(" update op_param        \r set PESQ_ENV = 'S'   \r ,PESQ_INER = 'S'      \r ,PESQ_PROT = 'S'      \r"
+                 " ,PESQ_SACO = 'S' "),
+         }});
 
-    out.push_back({10, {
-        troca(" ALTER TABLE SITPGER DROP CONSTRAINT FK_SITPGER_SICADTP            ",
-              " alter table SITPGER   add constraint FK_SITPGER_SICADTP foreign key (CODCAD_TP) \r"
-              " references SICADTP(CODIGO_TP) on delete CASCADE on update CASCADE               ",
-              "FK_SITPGER_SICADTP"),
-        sql(" UPDATE CLIENTES set CODTAB_CLI=NULL WHERE CODTAB_CLI=0; "),
-        exige(fk(" alter table CLIENTES     add constraint FK_CLIENTES_SICADTP \r"
-                 " foreign key (CODTAB_CLI) references SICADTP(CODIGO_TP)      ",
-                 "CLIENTES", "FK_CLIENTES_SICADTP"),
-              "FK_CLIENTES_SICADTP"),
-    }});
+    out.push_back({10,
+                   {
+                       troca(" ALTER TABLE SITPGER DROP CONSTRAINT FK_SITPGER_SICADTP            ",
+                             " alter table SITPGER   add constraint FK_SITPGER_SICADTP foreign key (CODCAD_TP) \r"
+                             " references SICADTP(CODIGO_TP) on delete CASCADE on update CASCADE               ",
+                             "FK_SITPGER_SICADTP"),
+                       sql(" UPDATE CLIENTES set CODTAB_CLI=NULL WHERE CODTAB_CLI=0; "),
+                       exige(fk(" alter table CLIENTES     add constraint FK_CLIENTES_SICADTP \r"
+                                " foreign key (CODTAB_CLI) references SICADTP(CODIGO_TP)      ",
+                                "CLIENTES", "FK_CLIENTES_SICADTP"),
+                             "FK_CLIENTES_SICADTP"),
+                   }});
 
-    out.push_back({11, {
-        sql(" update op_cadoperacao                  \r  set descricao = 'Recusa de Pneu'    \r"
-            "  where (cod_operacao = 140)            "),
-    }});
+    out.push_back({11,
+                   {
+                       sql(" update op_cadoperacao                  \r  set descricao = 'Recusa de Pneu'    \r"
+                           "  where (cod_operacao = 140)            "),
+                   }});
 
-    out.push_back({12, {
-        coluna(" ALTER TABLE OP_CADPNEU            \r  ADD ORIG_REC OPERACAO            ", "OP_CADPNEU", "ORIG_REC"),
-    }});
+    out.push_back({12,
+                   {
+                       coluna(" ALTER TABLE OP_CADPNEU            \r  ADD ORIG_REC OPERACAO            ", "OP_CADPNEU",
+                              "ORIG_REC"),
+                   }});
 
-    out.push_back({13, {
-        // Step 17 renames TAM_LOTE to MIN_LOTE: once it has, there is nothing left to do here.
-        quando(coluna(" ALTER TABLE OP_PARAM           \r ADD TAM_LOTE INTEIRO            ", "OP_PARAM", "TAM_LOTE"),
-               semColuna("OP_PARAM", "MIN_LOTE")),
-        quando(sql(" update op_param                         \r set                                     \r"
-                   "  tam_lote = 13                   "),
-               semColuna("OP_PARAM", "MIN_LOTE")),
-    }});
+    out.push_back(
+        {13,
+         {
+             // Step 17 renames TAM_LOTE to MIN_LOTE: once it has, there is nothing left to do here.
+             quando(
+                 coluna(" ALTER TABLE OP_PARAM           \r ADD TAM_LOTE INTEIRO            ", "OP_PARAM", "TAM_LOTE"),
+                 semColuna("OP_PARAM", "MIN_LOTE")),
+             quando(sql(" update op_param                         \r set                                     \r"
+                        "  tam_lote = 13                   "),
+                    semColuna("OP_PARAM", "MIN_LOTE")),
+         }});
 
-    out.push_back({14, {
-        coluna(" ALTER TABLE OP_PARAM ADD BAIXA_ESTOQ NAO_SIM_NPADRAO COLLATE ISO8859_1 ;", "OP_PARAM", "BAIXA_ESTOQ"),
-    }});
+    out.push_back({14,
+                   {
+                       coluna(" ALTER TABLE OP_PARAM ADD BAIXA_ESTOQ NAO_SIM_NPADRAO COLLATE ISO8859_1 ;", "OP_PARAM",
+                              "BAIXA_ESTOQ"),
+                   }});
 }
 
 }  // namespace steps

@@ -13,30 +13,39 @@ namespace {
 Step passo28() {
     // Goes to QXPLENUC.FDB: unguarded, since the probes would look at the
     // production database.
-    Statement s = sql(" update                            \r UCTABRIGHTS                       \r set UCMODULE = 'QX Chão de Fábrica' ");
+    Statement s =
+        sql(" update                            \r UCTABRIGHTS                       \r set UCMODULE = 'QX Chão de "
+            "Fábrica' ");
     s.noBancoSenhas = true;
     return {28, {s}};
 }
 
 Step passo29() {
-    return {29,
-            {
-                exige(fk(" alter table OP_PREPBANDA                  \r add constraint FK_OP_PREPBANDA_OP_PREMOLD \r foreign key (COD_PREMOLD)                 \r references OP_PREMOLD(COD_PREMOLD)        \r using index FK_OP_PREPBANDA_4   ",
-                         "OP_PREMOLD", "FK_OP_PREPBANDA_OP_PREMOLD"),
-                      "FK_OP_PREPBANDA_OP_PREMOLD"),
-                // The key needs a NOT NULL column. SET NOT NULL checks the rows
-                // already there, so a roller without code is reported instead
-                // of slipping under the key.
-                exige(sistema(" update RDB$RELATION_FIELDS set         \r RDB$NULL_FLAG = 1  \r where (RDB$FIELD_NAME = 'COD_ROLET') and \r (RDB$RELATION_NAME = 'OP_ROLETADEIRA')   ",
-                              {"ALTER TABLE OP_ROLETADEIRA ALTER COD_ROLET SET NOT NULL"}),
-                      "OP_ROLETADEIRA.COD_ROLET"),
-                exige(pk(" alter table OP_ROLETADEIRA \r add constraint PK_OP_ROLETADEIRA \r primary key (COD_ROLET)  \r using index PK_OP_ROLETADEIRA1   ",
-                         "OP_ROLETADEIRA", "PK_OP_ROLETADEIRA"),
-                      "PK_OP_ROLETADEIRA"),
-                exige(fk(" alter table OP_COBERTURA                      \r add constraint FK_OP_COBERTURA_OP_ROLETADEIRA \r foreign key (NUMROLETA)                       \r references OP_ROLETADEIRA(COD_ROLET)          \r using index FK_OP_COBERTURA_OP_ROLETADEIRA1   ",
-                         "OP_ROLETADEIRA", "FK_OP_COBERTURA_OP_ROLETADEIRA"),
-                      "FK_OP_COBERTURA_OP_ROLETADEIRA"),
-            }};
+    return {
+        29,
+        {
+            exige(fk(" alter table OP_PREPBANDA                  \r add constraint FK_OP_PREPBANDA_OP_PREMOLD \r "
+                     "foreign key (COD_PREMOLD)                 \r references OP_PREMOLD(COD_PREMOLD)        \r using "
+                     "index FK_OP_PREPBANDA_4   ",
+                     "OP_PREMOLD", "FK_OP_PREPBANDA_OP_PREMOLD"),
+                  "FK_OP_PREPBANDA_OP_PREMOLD"),
+            // The key needs a NOT NULL column. SET NOT NULL checks the rows
+            // already there, so a roller without code is reported instead
+            // of slipping under the key.
+            exige(sistema(" update RDB$RELATION_FIELDS set         \r RDB$NULL_FLAG = 1  \r where (RDB$FIELD_NAME = "
+                          "'COD_ROLET') and \r (RDB$RELATION_NAME = 'OP_ROLETADEIRA')   ",
+                          {"ALTER TABLE OP_ROLETADEIRA ALTER COD_ROLET SET NOT NULL"}),
+                  "OP_ROLETADEIRA.COD_ROLET"),
+            exige(pk(" alter table OP_ROLETADEIRA \r add constraint PK_OP_ROLETADEIRA \r primary key (COD_ROLET)  \r "
+                     "using index PK_OP_ROLETADEIRA1   ",
+                     "OP_ROLETADEIRA", "PK_OP_ROLETADEIRA"),
+                  "PK_OP_ROLETADEIRA"),
+            exige(fk(" alter table OP_COBERTURA                      \r add constraint FK_OP_COBERTURA_OP_ROLETADEIRA "
+                     "\r foreign key (NUMROLETA)                       \r references OP_ROLETADEIRA(COD_ROLET)         "
+                     " \r using index FK_OP_COBERTURA_OP_ROLETADEIRA1   ",
+                     "OP_ROLETADEIRA", "FK_OP_COBERTURA_OP_ROLETADEIRA"),
+                  "FK_OP_COBERTURA_OP_ROLETADEIRA"),
+        }};
 }
 
 // The closing trigger of the baseline plus one more pass on the autoclave.
@@ -70,7 +79,11 @@ const char* const kTriggerEncAutoT =
 Step passo30() {
     return {30,
             {
-                sql(" update op_autoclave a                                    \r set numpasatual = (  select   count(v.cod_auto) passadas                           \r from op_cadpneu p \r inner join op_vulca     v on v.cod_pneu = p.cod_pneu     \r inner join op_encautcla e on e.cod_pneu = p.cod_pneu     \r where v.cod_auto =  a.cod_autoclave                      \r group by v.cod_auto                                      \r )                                                        "),
+                sql(" update op_autoclave a                                    \r set numpasatual = (  select   "
+                    "count(v.cod_auto) passadas                           \r from op_cadpneu p \r inner join op_vulca  "
+                    "   v on v.cod_pneu = p.cod_pneu     \r inner join op_encautcla e on e.cod_pneu = p.cod_pneu     "
+                    "\r where v.cod_auto =  a.cod_autoclave                      \r group by v.cod_auto                "
+                    "                      \r )                                                        "),
                 sql(kTriggerEncAutoT),
             }};
 }
@@ -79,12 +92,18 @@ Step passo31() {
     return {31,
             {
                 coluna("ALTER TABLE NUCLEOS \r ADD ORIGEM CHAR(1) ", "NUCLEOS", "ORIGEM"),
-                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (10, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 10")),
-                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (11, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 11")),
-                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (12, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 12")),
-                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (20, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 20")),
-                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \rVALUES (21, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 21")),
-                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (22, 'A'); "), semLinha("NUCLEOS", "COD_NUCLEO = 22")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (10, 'A'); "),
+                       semLinha("NUCLEOS", "COD_NUCLEO = 10")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (11, 'A'); "),
+                       semLinha("NUCLEOS", "COD_NUCLEO = 11")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (12, 'A'); "),
+                       semLinha("NUCLEOS", "COD_NUCLEO = 12")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (20, 'A'); "),
+                       semLinha("NUCLEOS", "COD_NUCLEO = 20")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \rVALUES (21, 'A'); "),
+                       semLinha("NUCLEOS", "COD_NUCLEO = 21")),
+                quando(sql("INSERT INTO NUCLEOS (COD_NUCLEO, STATUS) \r VALUES (22, 'A'); "),
+                       semLinha("NUCLEOS", "COD_NUCLEO = 22")),
                 coluna("ALTER TABLE OP_ENTPNEU \rADD COD_ENTRADA_TXT COD_ENTRADAPNEU", "OP_ENTPNEU", "COD_ENTRADA_TXT"),
                 coluna("ALTER TABLE OP_ENTPNEU \rADD NUM_COL_TXT NUMCOLETA", "OP_ENTPNEU", "NUM_COL_TXT"),
                 coluna("ALTER TABLE OP_CADPNEU\rADD OS_REFERENTE COD_PNEU", "OP_CADPNEU", "OS_REFERENTE"),
@@ -112,11 +131,13 @@ Step passo34() {
     return {34,
             {
                 gerador("CREATE GENERATOR GEN_HIST_LIB_FLUX_ID;", "GEN_HIST_LIB_FLUX_ID"),
-                tabela("CREATE TABLE HIST_LIB_FLUX (CODIGO    bigint not null, STATUS  CHAR(1) not null,DATA  DATE not null,HORA  TIME not null,COD_PNEU  NUMERIC(10,0) not null,USUARIO CHAR(30) ); ",
+                tabela("CREATE TABLE HIST_LIB_FLUX (CODIGO    bigint not null, STATUS  CHAR(1) not null,DATA  DATE not "
+                       "null,HORA  TIME not null,COD_PNEU  NUMERIC(10,0) not null,USUARIO CHAR(30) ); ",
                        "HIST_LIB_FLUX"),
                 pk("ALTER TABLE HIST_LIB_FLUX ADD CONSTRAINT PK_HIST_LIB_FLUX PRIMARY KEY (CODIGO)", "HIST_LIB_FLUX",
                    "PK_HIST_LIB_FLUX"),
-                fk(" ALTER TABLE HIST_LIB_FLUX ADD CONSTRAINT FK_HIST_LIB_FLUX_1 FOREIGN KEY (COD_PNEU) REFERENCES OP_CADPNEU (COD_PNEU) \r   USING INDEX FK_HIST_LIB_FLUX_OP_CADPNEU; ",
+                fk(" ALTER TABLE HIST_LIB_FLUX ADD CONSTRAINT FK_HIST_LIB_FLUX_1 FOREIGN KEY (COD_PNEU) REFERENCES "
+                   "OP_CADPNEU (COD_PNEU) \r   USING INDEX FK_HIST_LIB_FLUX_OP_CADPNEU; ",
                    "HIST_LIB_FLUX", "FK_HIST_LIB_FLUX_1"),
             }};
 }
@@ -124,8 +145,10 @@ Step passo34() {
 Step passo35() {
     return {35,
             {
-                sql(" ALTER EXCEPTION PER_CUST_EM_USO 'Já foi cadastrado, custo neste período para este produto (inicial)'; "),
-                sql(" ALTER EXCEPTION PER_CUST_EM_USO_F 'Já foi cadastrado, custo neste período para este produto (final)';  "),
+                sql(" ALTER EXCEPTION PER_CUST_EM_USO 'Já foi cadastrado, custo neste período para este produto "
+                    "(inicial)'; "),
+                sql(" ALTER EXCEPTION PER_CUST_EM_USO_F 'Já foi cadastrado, custo neste período para este produto "
+                    "(final)';  "),
             }};
 }
 

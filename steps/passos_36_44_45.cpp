@@ -53,8 +53,7 @@ std::string consumos(int versao) {
          "   FROM (SELECT cod_pneu,data, cod_manc1 FROM op_aplimanc\r";
     for (int n = 2; n <= slots; ++n) {
         const std::string slot = "cod_manc" + std::to_string(n);
-        s += "         UNION ALL SELECT cod_pneu,data, " + slot + " FROM op_aplimanc where " + slot +
-             " is not null\r";
+        s += "         UNION ALL SELECT cod_pneu,data, " + slot + " FROM op_aplimanc where " + slot + " is not null\r";
     }
     s += "        ) w\r"
          "   INNER JOIN item i1 ON cod_manc1=i1.coditem AND prodag_itm IS NOT NULL\r";
@@ -97,8 +96,7 @@ std::string visao(Visao qual, int versao) {
          "INNER JOIN OP_CADPNEU PP ON PP.COD_PNEU =X.COD_PNEU\r"
          "INNER JOIN op_medida  med ON med.cod_medida = PP.cod_medida\r"
          "inner join item_saldo s on coditem=s.item\r";
-    if (custo)
-        s += "left join op_cust_prod ci on ci.COD_CUS=i.TAB_CUST and (DATA BETWEEN ci.data_ini and data_FIM)\r";
+    if (custo) s += "left join op_cust_prod ci on ci.COD_CUS=i.TAB_CUST and (DATA BETWEEN ci.data_ini and data_FIM)\r";
     return s;
 }
 

@@ -13,8 +13,8 @@ namespace steps {
 namespace {
 
 // Rows of `tab` whose `col` names no row of `ref`(`refCol`).
-std::string semPai(const std::string& tab, const std::string& col, const std::string& ref,
-                   const std::string& refCol, const std::string& extra = "") {
+std::string semPai(const std::string& tab, const std::string& col, const std::string& ref, const std::string& refCol,
+                   const std::string& extra = "") {
     return "SELECT F." + col + ", COUNT(*) FROM " + tab + " F WHERE F." + col + " IS NOT NULL" + extra +
            " AND NOT EXISTS (SELECT 1 FROM " + ref + " P WHERE P." + refCol + " = F." + col + ") GROUP BY F." + col;
 }
@@ -57,8 +57,8 @@ Restricao naoNulo(const std::string& tab, const std::string& col, const std::str
     r.tipo = 'N';
     r.tabela = tab;
     r.nome = col;
-    r.recusadas = "SELECT " + chaveLinha + ", COUNT(*) FROM " + tab + " WHERE " + col + " IS NULL GROUP BY " +
-                  chaveLinha;
+    r.recusadas =
+        "SELECT " + chaveLinha + ", COUNT(*) FROM " + tab + " WHERE " + col + " IS NULL GROUP BY " + chaveLinha;
     r.rotulo = chaveLinha;
     r.motivo = col + " nulo";
     return r;
@@ -88,14 +88,15 @@ const std::map<std::string, Restricao>& tabela() {
             // one scraping record of the same tyre and pass.
             r.recusadasAntes =
                 "SELECT C.COD_COB, C.COD_PNEU, C.REPROCESSO, COUNT(*) FROM OP_COBERTURA C"
-                " WHERE (SELECT COUNT(*) FROM OP_RASPA R WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO) <> 1"
+                " WHERE (SELECT COUNT(*) FROM OP_RASPA R WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = "
+                "C.REPROCESSO) <> 1"
                 " GROUP BY C.COD_COB, C.COD_PNEU, C.REPROCESSO";
             r.motivo = "cobertura sem um único registro de raspagem do mesmo pneu e reprocesso (COD_RASPA nulo)";
             poe("OP_COBERTURA.COD_RASPA", r);
         }
         {
-            Restricao r = estrangeira("OP_COBERTURA", "FK_OP_COBERTURA_OP_RASPA", "COD_RASPA", "OP_RASPA", "COD_RASPA",
-                                      "", "");
+            Restricao r =
+                estrangeira("OP_COBERTURA", "FK_OP_COBERTURA_OP_RASPA", "COD_RASPA", "OP_RASPA", "COD_RASPA", "", "");
             r.recusadasAntes = "-";  // the column comes with the step, filled from OP_RASPA
             r.depende = "PK_OP_RASPA";
             poe("FK_OP_COBERTURA_OP_RASPA", r);
@@ -108,8 +109,8 @@ const std::map<std::string, Restricao>& tabela() {
                                                     "COD_MEDIDA", "CASCADE", "CASCADE"));
 
         // Step 24.
-        poe("FK_OP_OPERVEROPER_1", estrangeira("OP_OPERVEROPER", "FK_OP_OPERVEROPER_1", "CODFLUXO", "OP_FLUXO",
-                                               "COD_FLUXO", "CASCADE", ""));
+        poe("FK_OP_OPERVEROPER_1",
+            estrangeira("OP_OPERVEROPER", "FK_OP_OPERVEROPER_1", "CODFLUXO", "OP_FLUXO", "COD_FLUXO", "CASCADE", ""));
         poe("FK_OP_OPERVEROPER_2", estrangeira("OP_OPERVEROPER", "FK_OP_OPERVEROPER_2", "CODOPERR", "OP_CADOPERACAO",
                                                "COD_OPERACAO", "CASCADE", ""));
         poe("FK_OP_OPERVEROPER_3", estrangeira("OP_OPERVEROPER", "FK_OP_OPERVEROPER_3", "CODOPERVERIF",
@@ -175,9 +176,7 @@ Statement quando(Statement s, std::string consulta) {
 
 namespace {
 std::string seExiste(const std::string& sub) { return "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (" + sub + ")"; }
-std::string seNaoExiste(const std::string& sub) {
-    return "SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (" + sub + ")";
-}
+std::string seNaoExiste(const std::string& sub) { return "SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (" + sub + ")"; }
 std::string campo(const std::string& tab, const std::string& col) {
     return "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" + tab + "' AND RDB$FIELD_NAME = '" + col +
            "'";

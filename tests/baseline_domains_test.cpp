@@ -17,19 +17,15 @@ std::string text(const std::optional<std::string>& v) { return v.value_or("<null
 
 int number(const std::optional<std::string>& v) { return v ? std::stoi(*v) : 0; }
 
-constexpr const char* kUserDomains =
-    "rdb$field_name not starting with 'RDB$' and coalesce(rdb$system_flag, 0) = 0";
+constexpr const char* kUserDomains = "rdb$field_name not starting with 'RDB$' and coalesce(rdb$system_flag, 0) = 0";
 
-const char* kEstados[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA",
-                          "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ", "RN",
-                          "RO", "RR", "RS", "SC", "SE", "SP", "TO", "EX"};
+const char* kEstados[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                          "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO", "EX"};
 
 // Reads only: one copy for the whole suite.
 class BaselineCatalogue : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        db_ = new fb::Attachment(testdb::openFreshBaseline("baseline_domains_catalogue"));
-    }
+    static void SetUpTestSuite() { db_ = new fb::Attachment(testdb::openFreshBaseline("baseline_domains_catalogue")); }
     static void TearDownTestSuite() {
         delete db_;
         db_ = nullptr;
@@ -135,7 +131,8 @@ TEST_F(BaselineCatalogue, DomainDefinitions) {
         {"XML2", "BLOB SUB_TYPE 1 SEGMENT SIZE 80 CHARACTER SET UTF8", nullptr, false, nullptr},
     };
     const fb::Result r = db().query(
-        std::string("select trim(f.rdb$field_name), ") + catalog::kFieldTypeColumns + ", "
+        std::string("select trim(f.rdb$field_name), ") + catalog::kFieldTypeColumns +
+        ", "
         "cast(f.rdb$default_source as varchar(2000)), f.rdb$null_flag, "
         "cast(f.rdb$validation_source as varchar(2000)) "
         "from rdb$fields f left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id "
@@ -171,13 +168,25 @@ TEST_F(BaselineCatalogue, GeneratorsAndTheirStartValues) {
     EXPECT_EQ(started, 85) << "generators that do not start at 0";
 
     const std::pair<const char*, const char*> cases[] = {
-        {"CLIENTES", "3604"},           {"GEN_OP_CADPNEU_ID", "333799"}, {"GEN_OP_ENTPNEU_ID", "9242"},
-        {"GEN_LOG_PNEU_ID", "140867"},  {"GEN_OP_ACESXMED_ID", "129372"}, {"LFDUPLIC", "12190"},
-        {"SIUSER", "2652"},             {"TIPOMOV", "70"},               {"VENDEDOR", "8"},
-        {"GEN_OP_PARAM_ID", "2"},       {"NFEINUTILIZA_ID", "1"},        {"GEN_NFEINUTILIZA_ID", "2"},
+        {"CLIENTES", "3604"},
+        {"GEN_OP_CADPNEU_ID", "333799"},
+        {"GEN_OP_ENTPNEU_ID", "9242"},
+        {"GEN_LOG_PNEU_ID", "140867"},
+        {"GEN_OP_ACESXMED_ID", "129372"},
+        {"LFDUPLIC", "12190"},
+        {"SIUSER", "2652"},
+        {"TIPOMOV", "70"},
+        {"VENDEDOR", "8"},
+        {"GEN_OP_PARAM_ID", "2"},
+        {"NFEINUTILIZA_ID", "1"},
+        {"GEN_NFEINUTILIZA_ID", "2"},
         // never set: 0, in each family
-        {"FILA", "0"},                  {"ITEM_SALDO", "0"},             {"GEN_SICEP_ID", "0"},
-        {"GEN_OP_LOGCAN_ID", "0"},      {"COB2", "0"},                   {"COD_FUNCIONARIO__GEN", "0"},
+        {"FILA", "0"},
+        {"ITEM_SALDO", "0"},
+        {"GEN_SICEP_ID", "0"},
+        {"GEN_OP_LOGCAN_ID", "0"},
+        {"COB2", "0"},
+        {"COD_FUNCIONARIO__GEN", "0"},
         {"SIRBGER", "0"},
     };
     for (const auto& [name, expected] : cases) {

@@ -122,47 +122,177 @@ struct TableWidth {
 
 // The number of columns of every other host table.
 const TableWidth kFamilyWidths[] = {
-    {"AGENDA", 11}, {"ATEND_CATEGORIA", 2}, {"ATEND_FUNCIONARIO", 8}, {"ATEND_MOVIMENTO", 17},
-    {"ATEND_SERVICO", 3}, {"CTCHAVES", 5}, {"CTCONTAS", 13}, {"CTCONTG", 15}, {"CTDEMOST", 10},
-    {"CTFILIAL", 4}, {"CTHISTOR", 7}, {"CTLANCAM", 15}, {"CTLANG", 16}, {"CTPART", 16},
-    {"CXCONTAS", 6}, {"CXHIST", 5}, {"CXLANC", 16}, {"CEDENTE", 31}, {"CFCAIXA", 7}, {"COBGER", 17},
-    {"COBRANCA", 16}, {"REMESSA", 3}, {"CONFECF", 14}, {"ECFBARRA", 4}, {"ECFMOVIM", 19},
-    {"SCADECF", 3}, {"SDADECF", 29}, {"SIFITORV", 45}, {"SINCRONIZA_ECF", 4}, {"LFAPICM", 25},
-    {"LFAPICUF", 13}, {"LFAPIPI", 23}, {"LFCIAP", 11}, {"LFCODCFO", 8}, {"LFCODFIS", 14},
-    {"LFDAPIC", 6}, {"LFDUPLIC", 20}, {"LFENTRA", 71}, {"LFGNRE", 13}, {"LFIMPFIS", 4},
-    {"LFINVT", 20}, {"LFMOVCIAP", 6}, {"LFPROEST", 19}, {"LFREG54", 11}, {"LFREGECF", 41},
-    {"LFSAIDA", 66}, {"LFSAIR71", 14}, {"NF_SERVICO", 46}, {"NFECONTIG", 2}, {"NFEINUTILIZA", 5},
-    {"NFELOG", 6}, {"NFEXML", 4}, {"NFEXMLENVIO", 2}, {"NFFAT", 42}, {"NOTASENV", 4},
-    {"NUMEROCR", 3}, {"NUMERONF", 9}, {"SIAPLI", 3}, {"SIBAN01", 13}, {"SICEP", 7}, {"SICHATEF", 3},
-    {"SICHAVES", 18}, {"SICHEQUE", 17}, {"SICRTC", 54}, {"SICRTMAN", 54}, {"SIESTBAN", 5},
-    {"SIESTCPG", 27}, {"SIESTEST", 10}, {"SIESTOBS", 3}, {"SIESTORC", 53}, {"SIESTROT", 3},
-    {"SIESTRPA", 15}, {"SIESTTP", 8}, {"SIESTTRA", 22}, {"SIETIQ", 3}, {"SIEXCITM", 14},
-    {"SIFABRI", 4}, {"SIFATGER", 22}, {"SIFATURA", 22}, {"SIFORCAD", 12}, {"SIFORMPR", 6},
-    {"SIFPROD", 5}, {"SIGRUEMP", 4}, {"SIGRUPO", 4}, {"SIGRUPRO", 5}, {"SIGRUVEN", 4},
-    {"SIITNFS2", 6}, {"SIITOVEN", 6}, {"SIITPCOM", 15}, {"SIITPVEN", 13}, {"SILOG", 6},
-    {"SILOTE", 6}, {"SIMAPA", 7}, {"SIMOTOR", 25}, {"SIMOVCHQ", 15}, {"SINATOP", 14}, {"SINF", 125},
-    {"SINFD", 29}, {"SINFD1", 29}, {"SINFENT2", 120}, {"SINFEREG", 15}, {"SINFSER2", 36},
-    {"SINFU1", 98}, {"SINFUM", 101}, {"SINUMDUP", 3}, {"SIOPRODU", 14}, {"SIPEDCOM", 25},
-    {"SIPGMOV", 35}, {"SIPNFU1", 26}, {"SIPNFUM", 27}, {"SIPOPROD", 8}, {"SIPROADQ", 10},
-    {"SIPROCOT", 10}, {"SIPRONFE", 52}, {"SIPRONFS", 68}, {"SIPVENDA", 53}, {"SIRBDOC", 13},
-    {"SIRBMOV", 29}, {"SIROTVEN", 6}, {"SITITULA", 16}, {"SITPDOC", 9}, {"SITRACOM", 5},
-    {"SIUSER", 6}, {"SCARTAS", 5}, {"SCOTACAO", 6}, {"SCOTFOR", 10}, {"SPCOTFOR", 6},
-    {"SECTSPED", 4}, {"SEREL", 35}, {"SUSUACE", 3}, {"SUSUARIO", 4}, {"DADOS", 50},
-    {"DADOSSIS", 390}, {"FILA", 12}, {"FORNECED", 47}, {"GERENTE", 13}, {"ICCHAVES", 5},
-    {"PESAGEM", 20}, {"TBCNAE", 4}, {"VEICULO", 9},
+    {"AGENDA", 11},
+    {"ATEND_CATEGORIA", 2},
+    {"ATEND_FUNCIONARIO", 8},
+    {"ATEND_MOVIMENTO", 17},
+    {"ATEND_SERVICO", 3},
+    {"CTCHAVES", 5},
+    {"CTCONTAS", 13},
+    {"CTCONTG", 15},
+    {"CTDEMOST", 10},
+    {"CTFILIAL", 4},
+    {"CTHISTOR", 7},
+    {"CTLANCAM", 15},
+    {"CTLANG", 16},
+    {"CTPART", 16},
+    {"CXCONTAS", 6},
+    {"CXHIST", 5},
+    {"CXLANC", 16},
+    {"CEDENTE", 31},
+    {"CFCAIXA", 7},
+    {"COBGER", 17},
+    {"COBRANCA", 16},
+    {"REMESSA", 3},
+    {"CONFECF", 14},
+    {"ECFBARRA", 4},
+    {"ECFMOVIM", 19},
+    {"SCADECF", 3},
+    {"SDADECF", 29},
+    {"SIFITORV", 45},
+    {"SINCRONIZA_ECF", 4},
+    {"LFAPICM", 25},
+    {"LFAPICUF", 13},
+    {"LFAPIPI", 23},
+    {"LFCIAP", 11},
+    {"LFCODCFO", 8},
+    {"LFCODFIS", 14},
+    {"LFDAPIC", 6},
+    {"LFDUPLIC", 20},
+    {"LFENTRA", 71},
+    {"LFGNRE", 13},
+    {"LFIMPFIS", 4},
+    {"LFINVT", 20},
+    {"LFMOVCIAP", 6},
+    {"LFPROEST", 19},
+    {"LFREG54", 11},
+    {"LFREGECF", 41},
+    {"LFSAIDA", 66},
+    {"LFSAIR71", 14},
+    {"NF_SERVICO", 46},
+    {"NFECONTIG", 2},
+    {"NFEINUTILIZA", 5},
+    {"NFELOG", 6},
+    {"NFEXML", 4},
+    {"NFEXMLENVIO", 2},
+    {"NFFAT", 42},
+    {"NOTASENV", 4},
+    {"NUMEROCR", 3},
+    {"NUMERONF", 9},
+    {"SIAPLI", 3},
+    {"SIBAN01", 13},
+    {"SICEP", 7},
+    {"SICHATEF", 3},
+    {"SICHAVES", 18},
+    {"SICHEQUE", 17},
+    {"SICRTC", 54},
+    {"SICRTMAN", 54},
+    {"SIESTBAN", 5},
+    {"SIESTCPG", 27},
+    {"SIESTEST", 10},
+    {"SIESTOBS", 3},
+    {"SIESTORC", 53},
+    {"SIESTROT", 3},
+    {"SIESTRPA", 15},
+    {"SIESTTP", 8},
+    {"SIESTTRA", 22},
+    {"SIETIQ", 3},
+    {"SIEXCITM", 14},
+    {"SIFABRI", 4},
+    {"SIFATGER", 22},
+    {"SIFATURA", 22},
+    {"SIFORCAD", 12},
+    {"SIFORMPR", 6},
+    {"SIFPROD", 5},
+    {"SIGRUEMP", 4},
+    {"SIGRUPO", 4},
+    {"SIGRUPRO", 5},
+    {"SIGRUVEN", 4},
+    {"SIITNFS2", 6},
+    {"SIITOVEN", 6},
+    {"SIITPCOM", 15},
+    {"SIITPVEN", 13},
+    {"SILOG", 6},
+    {"SILOTE", 6},
+    {"SIMAPA", 7},
+    {"SIMOTOR", 25},
+    {"SIMOVCHQ", 15},
+    {"SINATOP", 14},
+    {"SINF", 125},
+    {"SINFD", 29},
+    {"SINFD1", 29},
+    {"SINFENT2", 120},
+    {"SINFEREG", 15},
+    {"SINFSER2", 36},
+    {"SINFU1", 98},
+    {"SINFUM", 101},
+    {"SINUMDUP", 3},
+    {"SIOPRODU", 14},
+    {"SIPEDCOM", 25},
+    {"SIPGMOV", 35},
+    {"SIPNFU1", 26},
+    {"SIPNFUM", 27},
+    {"SIPOPROD", 8},
+    {"SIPROADQ", 10},
+    {"SIPROCOT", 10},
+    {"SIPRONFE", 52},
+    {"SIPRONFS", 68},
+    {"SIPVENDA", 53},
+    {"SIRBDOC", 13},
+    {"SIRBMOV", 29},
+    {"SIROTVEN", 6},
+    {"SITITULA", 16},
+    {"SITPDOC", 9},
+    {"SITRACOM", 5},
+    {"SIUSER", 6},
+    {"SCARTAS", 5},
+    {"SCOTACAO", 6},
+    {"SCOTFOR", 10},
+    {"SPCOTFOR", 6},
+    {"SECTSPED", 4},
+    {"SEREL", 35},
+    {"SUSUACE", 3},
+    {"SUSUARIO", 4},
+    {"DADOS", 50},
+    {"DADOSSIS", 390},
+    {"FILA", 12},
+    {"FORNECED", 47},
+    {"GERENTE", 13},
+    {"ICCHAVES", 5},
+    {"PESAGEM", 20},
+    {"TBCNAE", 4},
+    {"VEICULO", 9},
 };
 
 // Host tables without a record number.
-const std::set<std::string> kWithoutRecno = {
-    "AGENDA", "ATEND_CATEGORIA", "ATEND_FUNCIONARIO", "ATEND_MOVIMENTO", "ATEND_SERVICO", "FILA", "GERENTE",
-    "NF_SERVICO", "NFECONTIG", "NFEXMLENVIO", "NOTASENV", "REMESSA", "SCADECF", "SEREL", "SINCRONIZA_ECF",
-    "SR_MGMNTCONSTRAINTS", "SR_MGMNTCONSTRSRCCOLS", "SR_MGMNTCONSTRTGTCOLS", "SR_MGMNTINDEXES", "SR_MGMNTLANG",
-    "SR_MGMNTLOCKS", "SR_MGMNTTABLES", "SR_MGMNTVERSION"};
+const std::set<std::string> kWithoutRecno = {"AGENDA",
+                                             "ATEND_CATEGORIA",
+                                             "ATEND_FUNCIONARIO",
+                                             "ATEND_MOVIMENTO",
+                                             "ATEND_SERVICO",
+                                             "FILA",
+                                             "GERENTE",
+                                             "NF_SERVICO",
+                                             "NFECONTIG",
+                                             "NFEXMLENVIO",
+                                             "NOTASENV",
+                                             "REMESSA",
+                                             "SCADECF",
+                                             "SEREL",
+                                             "SINCRONIZA_ECF",
+                                             "SR_MGMNTCONSTRAINTS",
+                                             "SR_MGMNTCONSTRSRCCOLS",
+                                             "SR_MGMNTCONSTRTGTCOLS",
+                                             "SR_MGMNTINDEXES",
+                                             "SR_MGMNTLANG",
+                                             "SR_MGMNTLOCKS",
+                                             "SR_MGMNTTABLES",
+                                             "SR_MGMNTVERSION"};
 
 // The host tables that the shop floor uses; they are checked with the shop-floor schema.
-const std::set<std::string> kShopfloorHostTables = {
-    "CLIENTES", "ITEM", "ITEM_SALDO", "LOG_PNEU", "MOVIM", "NUCLEOS", "SICADTP",
-    "SIESTPRO", "SIESTUNI", "SITPCF", "SITPGER", "TIPOMOV", "VENDEDOR"};
+const std::set<std::string> kShopfloorHostTables = {"CLIENTES", "ITEM",    "ITEM_SALDO", "LOG_PNEU", "MOVIM",
+                                                    "NUCLEOS",  "SICADTP", "SIESTPRO",   "SIESTUNI", "SITPCF",
+                                                    "SITPGER",  "TIPOMOV", "VENDEDOR"};
 
 using catalog::Column;
 
@@ -229,8 +359,7 @@ std::string BaselineHostTables::setupError_;
 TEST_F(BaselineHostTables, TablesGivenInFullColumnByColumn) {
     std::map<std::string, std::vector<const GivenColumn*>> given;
     for (const auto& g : kGivenColumns) given[g.table].push_back(&g);
-    for (int n = 3; n <= 10; ++n)
-        given[(n < 10 ? "ECF0" : "ECF") + std::to_string(n)] = given["ECF02"];
+    for (int n = 3; n <= 10; ++n) given[(n < 10 ? "ECF0" : "ECF") + std::to_string(n)] = given["ECF02"];
     ASSERT_EQ(given.size(), 21u);
 
     for (const auto& [table, want] : given) {
@@ -262,10 +391,8 @@ TEST_F(BaselineHostTables, EveryTableAndItsWidth) {
     // Nothing else: the shop-floor tables, the host tables they use and these.
     int shopfloor = 0;
     for (const auto& [table, cols] : tables()) {
-        if (table.rfind("OP_", 0) == 0)
-            ++shopfloor;
-        else
-            EXPECT_TRUE(widths.count(table) || kShopfloorHostTables.count(table)) << "unexpected table " << table;
+        if (table.rfind("OP_", 0) == 0) ++shopfloor;
+        else EXPECT_TRUE(widths.count(table) || kShopfloorHostTables.count(table)) << "unexpected table " << table;
     }
     EXPECT_EQ(shopfloor, 54);
     EXPECT_EQ(tables().size(), 225u);
@@ -327,10 +454,8 @@ TEST_F(BaselineHostTables, ColumnsOfSpecialTypes) {
         const Column* col = column(c.table, c.column);
         ASSERT_NE(col, nullptr);
         EXPECT_EQ(col->type, c.type);
-        if (*c.source)
-            EXPECT_EQ(col->source, c.source);
-        else
-            EXPECT_EQ(col->source.rfind("RDB$", 0), 0u) << col->source;
+        if (*c.source) EXPECT_EQ(col->source, c.source);
+        else EXPECT_EQ(col->source.rfind("RDB$", 0), 0u) << col->source;
     }
     ASSERT_NE(column("NF_SERVICO", "DIA_VENCTO"), nullptr);
     EXPECT_EQ(column("NF_SERVICO", "DIA_VENCTO")->collation, "PT_PT");
@@ -356,8 +481,8 @@ TEST_F(BaselineHostTables, ColumnsOfSpecialTypes) {
 TEST_F(BaselineHostTables, SellerGroupsWithoutRecordNumber) {
     db().execute("INSERT INTO SIGRUVEN (CODIGO_EMP, CODIGO_VEN, USUARIO) VALUES (5, 1, 'T')");
     db().execute("INSERT INTO SIGRUVEN (CODIGO_EMP, CODIGO_VEN, USUARIO) VALUES (5, 2, 'T')");
-    const fb::Result r = db().query(
-        "SELECT COUNT(*) AS N, COUNT(SR_RECNO) AS WITH_RECNO FROM SIGRUVEN WHERE CODIGO_EMP = 5");
+    const fb::Result r =
+        db().query("SELECT COUNT(*) AS N, COUNT(SR_RECNO) AS WITH_RECNO FROM SIGRUVEN WHERE CODIGO_EMP = 5");
     EXPECT_EQ(r.first("N"), "2");
     EXPECT_EQ(r.first("WITH_RECNO"), "0");
     // Its neighbour SIGRUPRO insists on one.

@@ -55,28 +55,43 @@ TEST(BaselineProcedures, AtualizaMovimFindsTheDocumentOfEachMovement) {
     fb::Attachment db = freshCopy();
     documentFixture(db);
     // One document of each kind; the record numbers of the copying tables are their codes.
-    insertRow(db, "SINFU1", {{"SR_RECNO", "701"}, {"CODIGO_NF", "11"}, {"DATA_NF", "'2024-02-01'"},
-                             {"NATOPER_NF", "'V1'"}, {"CODCLI_NF", "5"}, {"SERIE_NF", "'U1'"}});
-    insertRow(db, "SINF", {{"SR_RECNO", "702"}, {"CODIGO_NF", "11"}, {"DATA_NF", "'2024-02-01'"},
-                           {"SERIE_NF", "'S9'"}});
-    insertRow(db, "SINF", {{"SR_RECNO", "703"}, {"CODIGO_NF", "12"}, {"DATA_NF", "'2024-02-02'"},
-                           {"SERIE_NF", "'S1'"}});
-    insertRow(db, "SINFENT2", {{"SR_RECNO", "704"}, {"TP_MOV_NF", "'V1'"}, {"NUMERO_NF", "13"},
-                               {"COD_FOR_NF", "5"}, {"DT_ENT_NF", "'2024-02-03'"}, {"DATA_NF", "'2024-02-03'"},
-                               {"SERIE_NF", "'E1'"}});
-    insertRow(db, "SIPVENDA", {{"SR_RECNO", "705"}, {"COD_TM_PVE", "'V1'"}, {"DATA_PVE", "'2024-02-04'"},
-                               {"CDCLI_PVE", "5"}});
-    insertRow(db, "SINFUM", {{"SR_RECNO", "706"}, {"NATOPER_NF", "'V1'"}, {"DATA_NF", "'2024-02-05'"},
-                             {"CODIGO_NF", "15"}, {"CODCLI_NF", "5"}, {"SERIE_NF", "'M1'"}});
+    insertRow(db, "SINFU1",
+              {{"SR_RECNO", "701"},
+               {"CODIGO_NF", "11"},
+               {"DATA_NF", "'2024-02-01'"},
+               {"NATOPER_NF", "'V1'"},
+               {"CODCLI_NF", "5"},
+               {"SERIE_NF", "'U1'"}});
+    insertRow(db, "SINF",
+              {{"SR_RECNO", "702"}, {"CODIGO_NF", "11"}, {"DATA_NF", "'2024-02-01'"}, {"SERIE_NF", "'S9'"}});
+    insertRow(db, "SINF",
+              {{"SR_RECNO", "703"}, {"CODIGO_NF", "12"}, {"DATA_NF", "'2024-02-02'"}, {"SERIE_NF", "'S1'"}});
+    insertRow(db, "SINFENT2",
+              {{"SR_RECNO", "704"},
+               {"TP_MOV_NF", "'V1'"},
+               {"NUMERO_NF", "13"},
+               {"COD_FOR_NF", "5"},
+               {"DT_ENT_NF", "'2024-02-03'"},
+               {"DATA_NF", "'2024-02-03'"},
+               {"SERIE_NF", "'E1'"}});
+    insertRow(db, "SIPVENDA",
+              {{"SR_RECNO", "705"}, {"COD_TM_PVE", "'V1'"}, {"DATA_PVE", "'2024-02-04'"}, {"CDCLI_PVE", "5"}});
+    insertRow(db, "SINFUM",
+              {{"SR_RECNO", "706"},
+               {"NATOPER_NF", "'V1'"},
+               {"DATA_NF", "'2024-02-05'"},
+               {"CODIGO_NF", "15"},
+               {"CODCLI_NF", "5"},
+               {"SERIE_NF", "'M1'"}});
 
-    movim(db, 1, 11, "2024-02-01");   // single-item invoice; the invoice of pass 2 matches too
-    movim(db, 2, 12, "2024-02-02");   // invoice
-    movim(db, 3, 13, "2024-02-03");   // incoming invoice
-    movim(db, 4, 705, "2024-02-04");  // sales order
-    movim(db, 5, 15, "2024-02-05");   // consumer invoice
-    movim(db, 6, 99, "2024-02-06");   // nothing, no seller
+    movim(db, 1, 11, "2024-02-01");       // single-item invoice; the invoice of pass 2 matches too
+    movim(db, 2, 12, "2024-02-02");       // invoice
+    movim(db, 3, 13, "2024-02-03");       // incoming invoice
+    movim(db, 4, 705, "2024-02-04");      // sales order
+    movim(db, 5, 15, "2024-02-05");       // consumer invoice
+    movim(db, 6, 99, "2024-02-06");       // nothing, no seller
     movim(db, 7, 98, "2024-02-06", "3");  // nothing, with a seller
-    movim(db, 8, 12, "2024-02-02");   // already referenced: left alone
+    movim(db, 8, 12, "2024-02-02");       // already referenced: left alone
     db.execute("UPDATE MOVIM SET SERIE = 'ZZ', NO_REG = 555, TIPO_REG = 9 WHERE CODIGO_MOV = 8");
 
     ASSERT_NO_THROW(db.execute("EXECUTE PROCEDURE ATUALIZA_MOVIM"));
@@ -98,7 +113,8 @@ TEST(BaselineProcedures, AtualizaMovimFindsTheDocumentOfEachMovement) {
         SCOPED_TRACE("movement " + std::to_string(e.id));
         const fb::Result r = db.query(
             "SELECT SERIE, CAST(NO_REG AS BIGINT) AS NO_REG, CAST(TIPO_REG AS INTEGER) AS TIPO_REG FROM MOVIM"
-            " WHERE CODIGO_MOV = " + std::to_string(e.id));
+            " WHERE CODIGO_MOV = " +
+            std::to_string(e.id));
         ASSERT_EQ(r.rows.size(), 1u);
         if (e.serie && *e.serie == " ") {
             EXPECT_EQ(r.first("SERIE"), " ");  // a single blank, as the sales order writes it
@@ -116,10 +132,8 @@ TEST(BaselineProcedures, AtualizaMovimStopsAtAnAmbiguousDocument) {
     fb::Attachment db = freshCopy();
     documentFixture(db);
     // Two invoices of one number and date in different series.
-    insertRow(db, "SINF", {{"SR_RECNO", "801"}, {"CODIGO_NF", "21"}, {"DATA_NF", "'2024-02-07'"},
-                           {"SERIE_NF", "'A'"}});
-    insertRow(db, "SINF", {{"SR_RECNO", "802"}, {"CODIGO_NF", "21"}, {"DATA_NF", "'2024-02-07'"},
-                           {"SERIE_NF", "'B'"}});
+    insertRow(db, "SINF", {{"SR_RECNO", "801"}, {"CODIGO_NF", "21"}, {"DATA_NF", "'2024-02-07'"}, {"SERIE_NF", "'A'"}});
+    insertRow(db, "SINF", {{"SR_RECNO", "802"}, {"CODIGO_NF", "21"}, {"DATA_NF", "'2024-02-07'"}, {"SERIE_NF", "'B'"}});
     movim(db, 1, 21, "2024-02-07");
     movim(db, 2, 99, "2024-02-08");
     EXPECT_THROW(db.execute("EXECUTE PROCEDURE ATUALIZA_MOVIM"), fb::Error);
@@ -132,9 +146,9 @@ TEST(BaselineProcedures, AtualizaMovimStopsAtAnAmbiguousDocument) {
 // P_CRIA_TABELA
 
 std::vector<std::string> columnsOf(fb::Attachment& db, const std::string& table) {
-    const fb::Result r = db.query(
-        "SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " +
-        literal(table) + " ORDER BY RDB$FIELD_POSITION");
+    const fb::Result r =
+        db.query("SELECT TRIM(TRAILING FROM RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " +
+                 literal(table) + " ORDER BY RDB$FIELD_POSITION");
     std::vector<std::string> out;
     for (const fb::Row& row : r.rows) out.push_back(*row[0]);
     return out;
@@ -152,21 +166,21 @@ TEST(BaselineProcedures, CriaTabelaAddsAMissingColumnAndKeepsNamesQuoted) {
         const char* added;  // column that appears in OP_PARAM, nullptr for none
     } cases[] = {
         {"OP_PARAM", "COL_NOVA", "INTEGER", false, "COL_NOVA"},
-        {"OP_PARAM", "COL_NOVA", "VARCHAR(5)", false, nullptr},       // present: nothing happens
+        {"OP_PARAM", "COL_NOVA", "VARCHAR(5)", false, nullptr},  // present: nothing happens
         {"OP_PARAM", "VER_CV", "VARCHAR(5)", false, nullptr},
         {"OP_PARAM", "col_minuscula", "SMALLINT", false, "col_minuscula"},  // the name as given
         {"OP_PARAM", "COM_PADRAO", "VARCHAR(10) DEFAULT 'X'", false, "COM_PADRAO"},
         // a double quote in a name stays part of the name
         {"OP_PARAM", "A\" INTEGER, ADD \"B", "VARCHAR(3)", false, "A\" INTEGER, ADD \"B"},
         {"OP_PARAM\" ADD \"Z", "W", "INTEGER", true, nullptr},
-        {"op_param", "W", "INTEGER", true, nullptr},                  // the name must be exact
+        {"op_param", "W", "INTEGER", true, nullptr},  // the name must be exact
         {"OP_PARAM", "W", "NAO_E_TIPO", true, nullptr},
     };
     std::vector<std::string> expected = before;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tab) + " / " + c.col + " / " + c.type);
-        const std::string sql = "EXECUTE PROCEDURE P_CRIA_TABELA(" + literal(c.tab) + ", " + literal(c.col) +
-                                ", " + literal(c.type) + ")";
+        const std::string sql =
+            "EXECUTE PROCEDURE P_CRIA_TABELA(" + literal(c.tab) + ", " + literal(c.col) + ", " + literal(c.type) + ")";
         if (c.fails) {
             EXPECT_THROW(db.execute(sql), fb::Error);
         } else {
@@ -191,8 +205,8 @@ TEST(BaselineProcedures, CriaTabelaAddsAMissingColumnAndKeepsNamesQuoted) {
     EXPECT_EQ(text(r.rows[3][1]), "37");
 
     // The new columns are usable; the existing row reads them as null or their default.
-    const fb::Result row = db.query(
-        "SELECT COL_NOVA, \"col_minuscula\", COM_PADRAO, \"A\"\" INTEGER, ADD \"\"B\" FROM OP_PARAM");
+    const fb::Result row =
+        db.query("SELECT COL_NOVA, \"col_minuscula\", COM_PADRAO, \"A\"\" INTEGER, ADD \"\"B\" FROM OP_PARAM");
     ASSERT_EQ(row.rows.size(), 1u);
     EXPECT_FALSE(row.rows[0][0].has_value());
     EXPECT_FALSE(row.rows[0][1].has_value());

@@ -67,9 +67,8 @@ fb::Row insertReturning(fb::Attachment& db, const std::string& table, const Cols
         ret += (i ? ", " : "") + exprs[i];
         into += (i ? ", :" : ":") + v;
     }
-    const fb::Result r = db.query("EXECUTE BLOCK RETURNS (" + decl + ") AS BEGIN " +
-                                  insertSql(db, table, given) + " RETURNING " + ret + " INTO " + into +
-                                  "; SUSPEND; END");
+    const fb::Result r = db.query("EXECUTE BLOCK RETURNS (" + decl + ") AS BEGIN " + insertSql(db, table, given) +
+                                  " RETURNING " + ret + " INTO " + into + "; SUSPEND; END");
     return r.rows.at(0);
 }
 
@@ -186,9 +185,9 @@ TEST(BaselineTriggerCatalogue, CountsEventsPositionsAndStates) {
         if (t.inactive) inactive.insert(name);
         EXPECT_EQ(t.position, 0) << name;
     }
-    EXPECT_EQ(inactive, (std::set<std::string>{"OP_APLIC_LIG_BI", "OP_COBERTURA_BI", "OP_COBERTURA_AI0",
-                                               "OP_COBERTURA_AU0", "OP_COBERTURA_BD0", "OP_APLIMANC_AI0",
-                                               "OP_APLIMANC_AU0", "OP_APLIMANC_BID0"}));
+    EXPECT_EQ(inactive,
+              (std::set<std::string>{"OP_APLIC_LIG_BI", "OP_COBERTURA_BI", "OP_COBERTURA_AI0", "OP_COBERTURA_AU0",
+                                     "OP_COBERTURA_BD0", "OP_APLIMANC_AI0", "OP_APLIMANC_AU0", "OP_APLIMANC_BID0"}));
 }
 
 TEST(BaselineTriggerCatalogue, RecordNumberAndKeyFamilies) {
@@ -225,9 +224,9 @@ TEST(BaselineTriggerCatalogue, RecordNumberAndKeyFamilies) {
 // ---------------------------------------------------------------------------
 // Record numbers
 
-constexpr long long kNext = -1;   // the generator's next value
-constexpr long long kAsSr = -2;   // the code column ends equal to SR_RECNO
-constexpr long long kNone = -3;   // no code column looked at
+constexpr long long kNext = -1;  // the generator's next value
+constexpr long long kAsSr = -2;  // the code column ends equal to SR_RECNO
+constexpr long long kNone = -3;  // no code column looked at
 
 struct RecnoCase {
     const char* what;
@@ -241,37 +240,89 @@ struct RecnoCase {
 
 const std::vector<RecnoCase>& recnoCases() {
     static const std::vector<RecnoCase> cases = {
-        {"copy variant: null number, code 0 -> both the next value", "CFCAIXA", "CFCAIXA",
-         {{"COD_LANC", "0"}}, "COD_LANC", kNext, kAsSr},
-        {"copy variant: 0 draws and a differing code follows", "MOVIM", "MOVIM",
-         {{"SR_RECNO", "0"}, {"CODIGO_MOV", "5"}, {"USUARIO", "'T'"}}, "CODIGO_MOV", kNext, kAsSr},
-        {"copy variant: a given number stays and the code follows it", "VENDEDOR", "VENDEDOR",
-         {{"SR_RECNO", "77"}, {"CODIGO_VEN", "3"}}, "CODIGO_VEN", 77, 77},
-        {"copy variant under another name and generator", "SIMOTOR", "SIMOTOR_GEN",
-         {{"SR_RECNO", "0"}, {"CODIGO_MOT", "0"}}, "CODIGO_MOT", kNext, kAsSr},
+        {"copy variant: null number, code 0 -> both the next value",
+         "CFCAIXA",
+         "CFCAIXA",
+         {{"COD_LANC", "0"}},
+         "COD_LANC",
+         kNext,
+         kAsSr},
+        {"copy variant: 0 draws and a differing code follows",
+         "MOVIM",
+         "MOVIM",
+         {{"SR_RECNO", "0"}, {"CODIGO_MOV", "5"}, {"USUARIO", "'T'"}},
+         "CODIGO_MOV",
+         kNext,
+         kAsSr},
+        {"copy variant: a given number stays and the code follows it",
+         "VENDEDOR",
+         "VENDEDOR",
+         {{"SR_RECNO", "77"}, {"CODIGO_VEN", "3"}},
+         "CODIGO_VEN",
+         77,
+         77},
+        {"copy variant under another name and generator",
+         "SIMOTOR",
+         "SIMOTOR_GEN",
+         {{"SR_RECNO", "0"}, {"CODIGO_MOT", "0"}},
+         "CODIGO_MOT",
+         kNext,
+         kAsSr},
         {"null-or-zero: 0 draws", "COBGER", "COBGER", {{"SR_RECNO", "0"}}, nullptr, kNext, kNone},
-        {"null-or-zero: the code column is left alone", "TIPOMOV", "TIPOMOV",
-         {{"CODIGO_TM", "'T1'"}, {"USUARIO", "'T'"}}, nullptr, kNext, kNone},
-        {"null-or-zero, copy only in a comment", "SICADTP", "SICADTP",
-         {{"CODIGO_TP", "1"}, {"SR_RECNO", "0"}}, "CODIGO_TP", kNext, 1},
-        {"null-or-zero, copy only in a comment", "SIESTPRO", "SIESTPRO",
-         {{"CODIGO_PRO", "2"}}, "CODIGO_PRO", kNext, 2},
-        {"null-or-zero under the name _BI0", "SIESTUNI", "SIESTUNI",
-         {{"CODIGO_UNI", "'KG'"}, {"SR_RECNO", "0"}, {"USUARIO", "'T'"}}, nullptr, kNext, kNone},
-        {"null-or-zero under the name _BI and a GEN_ generator", "NFELOG", "GEN_NFELOG_ID",
-         {{"SR_RECNO", "0"}}, nullptr, kNext, kNone},
-        {"null-or-zero: a given number stays", "COBRANCA", "COBRANCA", {{"SR_RECNO", "41"}}, nullptr, 41,
+        {"null-or-zero: the code column is left alone",
+         "TIPOMOV",
+         "TIPOMOV",
+         {{"CODIGO_TM", "'T1'"}, {"USUARIO", "'T'"}},
+         nullptr,
+         kNext,
          kNone},
+        {"null-or-zero, copy only in a comment",
+         "SICADTP",
+         "SICADTP",
+         {{"CODIGO_TP", "1"}, {"SR_RECNO", "0"}},
+         "CODIGO_TP",
+         kNext,
+         1},
+        {"null-or-zero, copy only in a comment", "SIESTPRO", "SIESTPRO", {{"CODIGO_PRO", "2"}}, "CODIGO_PRO", kNext, 2},
+        {"null-or-zero under the name _BI0",
+         "SIESTUNI",
+         "SIESTUNI",
+         {{"CODIGO_UNI", "'KG'"}, {"SR_RECNO", "0"}, {"USUARIO", "'T'"}},
+         nullptr,
+         kNext,
+         kNone},
+        {"null-or-zero under the name _BI and a GEN_ generator",
+         "NFELOG",
+         "GEN_NFELOG_ID",
+         {{"SR_RECNO", "0"}},
+         nullptr,
+         kNext,
+         kNone},
+        {"null-or-zero: a given number stays", "COBRANCA", "COBRANCA", {{"SR_RECNO", "41"}}, nullptr, 41, kNone},
         {"null only: 0 stays", "CTCONTG", "CTCONTG", {{"SR_RECNO", "0"}}, nullptr, 0, kNone},
         {"null only: null draws", "SECTSPED", "SECTSPED", {{"SR_DELETED", "' '"}}, nullptr, kNext, kNone},
-        {"null only: 0 stays", "TBCNAE", "TBCNAE", {{"SR_RECNO", "0"}, {"SR_DELETED", "' '"}}, nullptr, 0,
-         kNone},
-        {"client code wins over a given number", "CLIENTES", "CLIENTES",
-         {{"CODIGO_CLI", "50"}, {"SR_RECNO", "0"}, {"USUARIO", "'T'"}}, "CODIGO_CLI", 50, 50},
-        {"client code wins even over a non-zero number", "CLIENTES", "CLIENTES",
-         {{"CODIGO_CLI", "52"}, {"SR_RECNO", "900"}, {"USUARIO", "'T'"}}, "CODIGO_CLI", 52, 52},
-        {"client without number draws one and keeps its code", "CLIENTES", "CLIENTES",
-         {{"CODIGO_CLI", "51"}, {"USUARIO", "'T'"}}, "CODIGO_CLI", kNext, 51},
+        {"null only: 0 stays", "TBCNAE", "TBCNAE", {{"SR_RECNO", "0"}, {"SR_DELETED", "' '"}}, nullptr, 0, kNone},
+        {"client code wins over a given number",
+         "CLIENTES",
+         "CLIENTES",
+         {{"CODIGO_CLI", "50"}, {"SR_RECNO", "0"}, {"USUARIO", "'T'"}},
+         "CODIGO_CLI",
+         50,
+         50},
+        {"client code wins even over a non-zero number",
+         "CLIENTES",
+         "CLIENTES",
+         {{"CODIGO_CLI", "52"}, {"SR_RECNO", "900"}, {"USUARIO", "'T'"}},
+         "CODIGO_CLI",
+         52,
+         52},
+        {"client without number draws one and keeps its code",
+         "CLIENTES",
+         "CLIENTES",
+         {{"CODIGO_CLI", "51"}, {"USUARIO", "'T'"}},
+         "CODIGO_CLI",
+         kNext,
+         51},
     };
     return cases;
 }
@@ -326,9 +377,9 @@ TEST(BaselineRecordNumbers, ReducedCodeOfAnalyticAccounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tipo) + " " + c.codigo);
         const long long before = genValue(db, "COD_CT_REDUZIDO");
-        const fb::Row row = insertReturning(
-            db, "CTCONTAS", {{"CODIGO_CT", c.codigo}, {"TIPO_CT", c.tipo}, {"CODREDU_CT", "999"}},
-            {"CAST(CODREDU_CT AS BIGINT)", "CAST(SR_RECNO AS BIGINT)"});
+        const fb::Row row =
+            insertReturning(db, "CTCONTAS", {{"CODIGO_CT", c.codigo}, {"TIPO_CT", c.tipo}, {"CODREDU_CT", "999"}},
+                            {"CAST(CODREDU_CT AS BIGINT)", "CAST(SR_RECNO AS BIGINT)"});
         EXPECT_NE(text(row.at(1)), "0");
         if (c.draws) {
             EXPECT_EQ(genValue(db, "COD_CT_REDUZIDO"), before + 1);
@@ -344,8 +395,8 @@ TEST(BaselineRecordNumbers, NfeInutilizaKeyAlwaysFollowsTheNumber) {
     fb::Attachment db = freshCopy();
     const long long gen1 = genValue(db, "GEN_NFEINUTILIZA_ID"), gen2 = genValue(db, "NFEINUTILIZA_ID");
 
-    const fb::Row drawn = insertReturning(db, "NFEINUTILIZA", {},
-                                          {"CAST(SR_RECNO AS BIGINT)", "CAST(COD_LANC AS BIGINT)"});
+    const fb::Row drawn =
+        insertReturning(db, "NFEINUTILIZA", {}, {"CAST(SR_RECNO AS BIGINT)", "CAST(COD_LANC AS BIGINT)"});
     const long long moved1 = genValue(db, "GEN_NFEINUTILIZA_ID") - gen1;
     const long long moved2 = genValue(db, "NFEINUTILIZA_ID") - gen2;
     // Whichever trigger runs first draws; the other finds the number there.
@@ -368,8 +419,8 @@ struct KeyCase {
     const char* table;
     const char* keyColumn;
     const char* gen;
-    Cols given;       // the key itself is given here when the case gives one
-    long long key;    // expected key (or kNext)
+    Cols given;     // the key itself is given here when the case gives one
+    long long key;  // expected key (or kNext)
 };
 
 TEST(BaselineKeys, FilledOnInsertWhenMissing) {
@@ -381,9 +432,16 @@ TEST(BaselineKeys, FilledOnInsertWhenMissing) {
         {"OP_FABRICANTE", "COD_FABRIC", "GEN_OP_FABRICANTE_ID", {{"NOME_FABRIC", "'F'"}}, kNext},
         {"OP_ROLETADEIRA", "COD_ROLET", "GEN_OP_ROLETADEIRA_ID", {{"DESC_ROLET", "'R'"}}, kNext},
         {"NUCLEOS", "COD_NUCLEO", "GEN_NUCLEOS_ID", {{"DESCRICAO", "'N'"}}, kNext},
-        {"LOG_PNEU", "COD_LOG", "GEN_LOG_PNEU_ID",
-         {{"ACAO", "'A'"}, {"OPER", "100"}, {"COD_ID_OPER", "1"}, {"OPERADOR", "'O'"},
-          {"DATA", "'2024-01-02'"}, {"HORA", "'10:00:00'"}}, 140868},
+        {"LOG_PNEU",
+         "COD_LOG",
+         "GEN_LOG_PNEU_ID",
+         {{"ACAO", "'A'"},
+          {"OPER", "100"},
+          {"COD_ID_OPER", "1"},
+          {"OPERADOR", "'O'"},
+          {"DATA", "'2024-01-02'"},
+          {"HORA", "'10:00:00'"}},
+         140868},
         {"OP_INIAUTO", "COD_INI", "GEN_OP_INIAUTO_ID", {}, 1422},
         {"OP_ENCAUTO_T", "COD_ENCT", "GEN_OP_ENCAUTO_T_ID", {}, 1427},
         {"ATEND_CATEGORIA", "CODIGO", "ATEND_CATEGORIA_GEN", {}, kNext},
@@ -474,8 +532,7 @@ TEST(BaselineHostRules, CtlancamNumberFollowsTheCodeOnUpdate) {
         const char* sr;
         const char* code;
     } cases[] = {
-        {"CODIGO_LC = 999", "999", "999"},
-        {"SR_RECNO = 5", "999", "999"},  // the number cannot leave the code
+        {"CODIGO_LC = 999", "999", "999"}, {"SR_RECNO = 5", "999", "999"},  // the number cannot leave the code
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
@@ -493,10 +550,13 @@ TEST(BaselineHostRules, CtlancamNumberFollowsTheCodeOnUpdate) {
 void stockFixture(fb::Attachment& db) {
     const char* const setup[] = {
         "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('E1', 'ENTRADA', 1, 'S', 'T')",
-        "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('E3', 'ENTRADA SEM SALDO', 3, 'S', 'T')",
-        "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('EN', 'ENTRADA SEM CUSTO', 1, 'N', 'T')",
+        "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('E3', 'ENTRADA SEM SALDO', 3, "
+        "'S', 'T')",
+        "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('EN', 'ENTRADA SEM CUSTO', 1, "
+        "'N', 'T')",
         "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('S2', 'SAIDA', 2, 'N', 'T')",
-        "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('S0', 'SAIDA SEM SALDO', 0, 'N', 'T')",
+        "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('S0', 'SAIDA SEM SALDO', 0, "
+        "'N', 'T')",
         "INSERT INTO TIPOMOV (CODIGO_TM, DESC_TM, SINAL_TM, SOMA_CUSTO, USUARIO) VALUES ('X4', 'OUTRO', 4, 'S', 'T')",
     };
     for (const char* sql : setup) db.execute(sql);
@@ -506,11 +566,11 @@ void stockFixture(fb::Attachment& db) {
 }
 
 // A movement of MOVIM; its record number is its code.
-std::string movim(int id, const char* item, const char* tipo, const char* qtde, const char* custo,
-                  const char* data, int fornecedor = 0) {
+std::string movim(int id, const char* item, const char* tipo, const char* qtde, const char* custo, const char* data,
+                  int fornecedor = 0) {
     return "INSERT INTO MOVIM (SR_RECNO, CODITM_MOV, TIPOMOV, QTDE, CUSTUNIT, DATMOV, CODFOR, USUARIO) VALUES (" +
-           std::to_string(id) + ", '" + item + "', '" + tipo + "', " + qtde + ", " + custo + ", '" + data +
-           "', " + std::to_string(fornecedor) + ", 'T')";
+           std::to_string(id) + ", '" + item + "', '" + tipo + "', " + qtde + ", " + custo + ", '" + data + "', " +
+           std::to_string(fornecedor) + ", 'T')";
 }
 
 struct StockStep {
@@ -535,8 +595,7 @@ void runStockSteps(fb::Attachment& db, const std::vector<StockStep>& steps) {
         }
         std::string cols;
         for (const auto& [c, v] : s.expect) cols += (cols.empty() ? "" : ", ") + c;
-        const fb::Result r =
-            db.query("SELECT " + cols + " FROM ITEM_SALDO WHERE ITEM = '" + std::string(s.item) + "'");
+        const fb::Result r = db.query("SELECT " + cols + " FROM ITEM_SALDO WHERE ITEM = '" + std::string(s.item) + "'");
         ASSERT_EQ(r.rows.size(), 1u);
         for (const auto& [c, v] : s.expect)
             EXPECT_TRUE(sameNumber(r.first(c), v)) << c << ": " << text(r.first(c)) << ", expected " << text(v);
@@ -562,90 +621,129 @@ TEST(BaselineStock, ItemCreatesAndDeletesItsBalanceRow) {
 TEST(BaselineStock, EntriesMoveBalanceAverageCostAndSuppliers) {
     fb::Attachment db = freshCopy();
     stockFixture(db);
-    runStockSteps(db, {
-        {movim(101, "P1", "E1", "10", "5", "2024-01-10", 7), "P1",
-         {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}, {"CUSTREPOS", "5"}, {"ULTAQUIS", "2024-01-10"},
-          {"QTDE_ULT_COMPRA", "10"}, {"ULT_FORNECED1", "7"}, {"ULT_FORNECED2", "0"}, {"ULT_FORNECED3", "0"}}},
-        {movim(102, "P1", "E1", "10", "7", "2024-01-11", 8), "P1",
-         {{"SALATUAL", "20"}, {"CUSTMEDIO", "6"}, {"CUSTREPOS", "7"}, {"ULTAQUIS", "2024-01-11"},
-          {"ULT_FORNECED1", "8"}, {"ULT_FORNECED2", "7"}, {"ULT_FORNECED3", "0"}}},
-        // dated before the last entry: average and balance move, the last entry stays
-        {movim(103, "P1", "E1", "20", "9", "2024-01-05", 9), "P1",
-         {{"SALATUAL", "40"}, {"CUSTMEDIO", "7.5"}, {"CUSTREPOS", "7"}, {"ULTAQUIS", "2024-01-11"},
-          {"QTDE_ULT_COMPRA", "10"}, {"ULT_FORNECED1", "9"}, {"ULT_FORNECED2", "8"}, {"ULT_FORNECED3", "7"}}},
-        // sign 3: average and last entry, not the balance
-        {movim(104, "P1", "E3", "10", "3.5", "2024-01-12", 5), "P1",
-         {{"SALATUAL", "40"}, {"CUSTMEDIO", "6.7"}, {"CUSTREPOS", "3.5"}, {"ULTAQUIS", "2024-01-12"}}},
-        // a type that does not recompute the cost
-        {movim(105, "P1", "EN", "10", "100", "2024-01-13", 5), "P1",
-         {{"SALATUAL", "50"}, {"CUSTMEDIO", "6.7"}, {"CUSTREPOS", "100"}}},
-        // sign 4: nothing
-        {movim(106, "P1", "X4", "10", "1", "2024-01-30", 5), "P1",
-         {{"SALATUAL", "50"}, {"CUSTMEDIO", "6.7"}, {"ULTAQUIS", "2024-01-13"}}},
-        // on the date of the last entry: it becomes the last entry
-        {movim(109, "P1", "E1", "10", "13", "2024-01-13", 6), "P1",
-         {{"SALATUAL", "60"}, {"CUSTMEDIO", "7.75"}, {"CUSTREPOS", "13"}, {"ULTAQUIS", "2024-01-13"},
-          {"ULT_FORNECED1", "6"}}},
-        // the first entry of an empty item takes its unit cost
-        {movim(107, "P2", "E1", "4", "2.5", "2024-01-10"), "P2", {{"SALATUAL", "4"}, {"CUSTMEDIO", "2.5"}}},
-        // an entry of minus the balance divides by zero and is refused
-        {movim(108, "P2", "E1", "-4", "2.5", "2024-01-11"), "P2", {{"SALATUAL", "4"}, {"CUSTMEDIO", "2.5"}},
-         true},
-    });
+    runStockSteps(
+        db,
+        {
+            {movim(101, "P1", "E1", "10", "5", "2024-01-10", 7),
+             "P1",
+             {{"SALATUAL", "10"},
+              {"CUSTMEDIO", "5"},
+              {"CUSTREPOS", "5"},
+              {"ULTAQUIS", "2024-01-10"},
+              {"QTDE_ULT_COMPRA", "10"},
+              {"ULT_FORNECED1", "7"},
+              {"ULT_FORNECED2", "0"},
+              {"ULT_FORNECED3", "0"}}},
+            {movim(102, "P1", "E1", "10", "7", "2024-01-11", 8),
+             "P1",
+             {{"SALATUAL", "20"},
+              {"CUSTMEDIO", "6"},
+              {"CUSTREPOS", "7"},
+              {"ULTAQUIS", "2024-01-11"},
+              {"ULT_FORNECED1", "8"},
+              {"ULT_FORNECED2", "7"},
+              {"ULT_FORNECED3", "0"}}},
+            // dated before the last entry: average and balance move, the last entry stays
+            {movim(103, "P1", "E1", "20", "9", "2024-01-05", 9),
+             "P1",
+             {{"SALATUAL", "40"},
+              {"CUSTMEDIO", "7.5"},
+              {"CUSTREPOS", "7"},
+              {"ULTAQUIS", "2024-01-11"},
+              {"QTDE_ULT_COMPRA", "10"},
+              {"ULT_FORNECED1", "9"},
+              {"ULT_FORNECED2", "8"},
+              {"ULT_FORNECED3", "7"}}},
+            // sign 3: average and last entry, not the balance
+            {movim(104, "P1", "E3", "10", "3.5", "2024-01-12", 5),
+             "P1",
+             {{"SALATUAL", "40"}, {"CUSTMEDIO", "6.7"}, {"CUSTREPOS", "3.5"}, {"ULTAQUIS", "2024-01-12"}}},
+            // a type that does not recompute the cost
+            {movim(105, "P1", "EN", "10", "100", "2024-01-13", 5),
+             "P1",
+             {{"SALATUAL", "50"}, {"CUSTMEDIO", "6.7"}, {"CUSTREPOS", "100"}}},
+            // sign 4: nothing
+            {movim(106, "P1", "X4", "10", "1", "2024-01-30", 5),
+             "P1",
+             {{"SALATUAL", "50"}, {"CUSTMEDIO", "6.7"}, {"ULTAQUIS", "2024-01-13"}}},
+            // on the date of the last entry: it becomes the last entry
+            {movim(109, "P1", "E1", "10", "13", "2024-01-13", 6),
+             "P1",
+             {{"SALATUAL", "60"},
+              {"CUSTMEDIO", "7.75"},
+              {"CUSTREPOS", "13"},
+              {"ULTAQUIS", "2024-01-13"},
+              {"ULT_FORNECED1", "6"}}},
+            // the first entry of an empty item takes its unit cost
+            {movim(107, "P2", "E1", "4", "2.5", "2024-01-10"), "P2", {{"SALATUAL", "4"}, {"CUSTMEDIO", "2.5"}}},
+            // an entry of minus the balance divides by zero and is refused
+            {movim(108, "P2", "E1", "-4", "2.5", "2024-01-11"), "P2", {{"SALATUAL", "4"}, {"CUSTMEDIO", "2.5"}}, true},
+        });
 }
 
 TEST(BaselineStock, ExitsMoveBalanceAndLastExit) {
     fb::Attachment db = freshCopy();
     stockFixture(db);
-    runStockSteps(db, {
-        {movim(201, "P3", "S2", "5", "1", "2024-01-15"), "P3",
-         {{"SALATUAL", "-5"}, {"ULTVENDA", "2024-01-15"}, {"QTDE_ULT_VENDA", "5"}, {"CUSTMEDIO", "0"}}},
-        // same date as the last exit: the last exit stays
-        {movim(202, "P3", "S2", "4", "1", "2024-01-15"), "P3",
-         {{"SALATUAL", "-9"}, {"ULTVENDA", "2024-01-15"}, {"QTDE_ULT_VENDA", "5"}}},
-        // sign 0: only the last exit
-        {movim(203, "P3", "S0", "2", "1", "2024-01-20"), "P3",
-         {{"SALATUAL", "-9"}, {"ULTVENDA", "2024-01-20"}, {"QTDE_ULT_VENDA", "2"}}},
-        {movim(204, "P3", "S2", "1", "1", "2024-01-18"), "P3",
-         {{"SALATUAL", "-10"}, {"ULTVENDA", "2024-01-20"}, {"QTDE_ULT_VENDA", "2"}}},
-        // undone on delete; the last exit is not restored
-        {"DELETE FROM MOVIM WHERE CODIGO_MOV = 202", "P3", {{"SALATUAL", "-6"}, {"ULTVENDA", "2024-01-20"}}},
-        {"DELETE FROM MOVIM WHERE CODIGO_MOV = 203", "P3", {{"SALATUAL", "-6"}}},
-    });
+    runStockSteps(
+        db, {
+                {movim(201, "P3", "S2", "5", "1", "2024-01-15"),
+                 "P3",
+                 {{"SALATUAL", "-5"}, {"ULTVENDA", "2024-01-15"}, {"QTDE_ULT_VENDA", "5"}, {"CUSTMEDIO", "0"}}},
+                // same date as the last exit: the last exit stays
+                {movim(202, "P3", "S2", "4", "1", "2024-01-15"),
+                 "P3",
+                 {{"SALATUAL", "-9"}, {"ULTVENDA", "2024-01-15"}, {"QTDE_ULT_VENDA", "5"}}},
+                // sign 0: only the last exit
+                {movim(203, "P3", "S0", "2", "1", "2024-01-20"),
+                 "P3",
+                 {{"SALATUAL", "-9"}, {"ULTVENDA", "2024-01-20"}, {"QTDE_ULT_VENDA", "2"}}},
+                {movim(204, "P3", "S2", "1", "1", "2024-01-18"),
+                 "P3",
+                 {{"SALATUAL", "-10"}, {"ULTVENDA", "2024-01-20"}, {"QTDE_ULT_VENDA", "2"}}},
+                // undone on delete; the last exit is not restored
+                {"DELETE FROM MOVIM WHERE CODIGO_MOV = 202", "P3", {{"SALATUAL", "-6"}, {"ULTVENDA", "2024-01-20"}}},
+                {"DELETE FROM MOVIM WHERE CODIGO_MOV = 203", "P3", {{"SALATUAL", "-6"}}},
+            });
 }
 
 TEST(BaselineStock, DeletingAndChangingMovements) {
     fb::Attachment db = freshCopy();
     stockFixture(db);
-    runStockSteps(db, {
-        // deleting the only entry leaves no balance and no average
-        {movim(301, "P4", "E1", "10", "5", "2024-01-10"), "P4", {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}}},
-        {"DELETE FROM MOVIM WHERE CODIGO_MOV = 301", "P4",
-         {{"SALATUAL", "0"}, {"CUSTMEDIO", "0"}, {"ULTAQUIS", "2024-01-10"}, {"CUSTREPOS", "5"}}},
-        // deleting one of two entries takes its share out of the average
-        {movim(302, "P5", "E1", "10", "5", "2024-01-10"), "P5", {{"SALATUAL", "10"}}},
-        {movim(303, "P5", "E1", "10", "7", "2024-01-11"), "P5", {{"SALATUAL", "20"}, {"CUSTMEDIO", "6"}}},
-        {"DELETE FROM MOVIM WHERE CODIGO_MOV = 303", "P5", {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}}},
-        // quantity 10 -> 12: balance +2, average recomputed
-        {movim(304, "P6", "E1", "10", "5", "2024-01-10"), "P6", {{"SALATUAL", "10"}}},
-        {movim(305, "P6", "E1", "10", "7", "2024-01-11"), "P6", {{"SALATUAL", "20"}, {"CUSTMEDIO", "6"}}},
-        {"UPDATE MOVIM SET QTDE = 12 WHERE CODIGO_MOV = 305", "P6",
-         {{"SALATUAL", "22"}, {"CUSTMEDIO", "6.0909"}, {"QTDE_ULT_COMPRA", "10"}}},
-        // a column that is not watched changes nothing
-        {"UPDATE MOVIM SET USUARIO = 'OUTRO' WHERE CODIGO_MOV = 305", "P6",
-         {{"SALATUAL", "22"}, {"CUSTMEDIO", "6.0909"}}},
-        // moved to another item: the old one is undone (an exact 0 keeps the unit cost) ...
-        {movim(306, "P7", "E1", "10", "5", "2024-01-10"), "P7", {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}}},
-        {"UPDATE MOVIM SET CODITM_MOV = 'P8' WHERE CODIGO_MOV = 306", "P7",
-         {{"SALATUAL", "0"}, {"CUSTMEDIO", "5"}}},
-        // ... and the new one takes it
-        {"UPDATE MOVIM SET USUARIO = 'OUTRO' WHERE CODIGO_MOV = 306", "P8",
-         {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}, {"ULTAQUIS", std::nullopt}}},
-        // an exit turned into an entry of another type
-        {movim(307, "P9", "S2", "3", "4", "2024-01-10"), "P9", {{"SALATUAL", "-3"}}},
-        {"UPDATE MOVIM SET TIPOMOV = 'E1' WHERE CODIGO_MOV = 307", "P9",
-         {{"SALATUAL", "3"}, {"CUSTMEDIO", "4"}}},
-    });
+    runStockSteps(
+        db,
+        {
+            // deleting the only entry leaves no balance and no average
+            {movim(301, "P4", "E1", "10", "5", "2024-01-10"), "P4", {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}}},
+            {"DELETE FROM MOVIM WHERE CODIGO_MOV = 301",
+             "P4",
+             {{"SALATUAL", "0"}, {"CUSTMEDIO", "0"}, {"ULTAQUIS", "2024-01-10"}, {"CUSTREPOS", "5"}}},
+            // deleting one of two entries takes its share out of the average
+            {movim(302, "P5", "E1", "10", "5", "2024-01-10"), "P5", {{"SALATUAL", "10"}}},
+            {movim(303, "P5", "E1", "10", "7", "2024-01-11"), "P5", {{"SALATUAL", "20"}, {"CUSTMEDIO", "6"}}},
+            {"DELETE FROM MOVIM WHERE CODIGO_MOV = 303", "P5", {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}}},
+            // quantity 10 -> 12: balance +2, average recomputed
+            {movim(304, "P6", "E1", "10", "5", "2024-01-10"), "P6", {{"SALATUAL", "10"}}},
+            {movim(305, "P6", "E1", "10", "7", "2024-01-11"), "P6", {{"SALATUAL", "20"}, {"CUSTMEDIO", "6"}}},
+            {"UPDATE MOVIM SET QTDE = 12 WHERE CODIGO_MOV = 305",
+             "P6",
+             {{"SALATUAL", "22"}, {"CUSTMEDIO", "6.0909"}, {"QTDE_ULT_COMPRA", "10"}}},
+            // a column that is not watched changes nothing
+            {"UPDATE MOVIM SET USUARIO = 'OUTRO' WHERE CODIGO_MOV = 305",
+             "P6",
+             {{"SALATUAL", "22"}, {"CUSTMEDIO", "6.0909"}}},
+            // moved to another item: the old one is undone (an exact 0 keeps the unit cost) ...
+            {movim(306, "P7", "E1", "10", "5", "2024-01-10"), "P7", {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}}},
+            {"UPDATE MOVIM SET CODITM_MOV = 'P8' WHERE CODIGO_MOV = 306",
+             "P7",
+             {{"SALATUAL", "0"}, {"CUSTMEDIO", "5"}}},
+            // ... and the new one takes it
+            {"UPDATE MOVIM SET USUARIO = 'OUTRO' WHERE CODIGO_MOV = 306",
+             "P8",
+             {{"SALATUAL", "10"}, {"CUSTMEDIO", "5"}, {"ULTAQUIS", std::nullopt}}},
+            // an exit turned into an entry of another type
+            {movim(307, "P9", "S2", "3", "4", "2024-01-10"), "P9", {{"SALATUAL", "-3"}}},
+            {"UPDATE MOVIM SET TIPOMOV = 'E1' WHERE CODIGO_MOV = 307", "P9", {{"SALATUAL", "3"}, {"CUSTMEDIO", "4"}}},
+        });
 }
 
 TEST(BaselineStock, ShopFloorBalanceFollowsUneffectedMovements) {
@@ -724,23 +822,26 @@ void shopFloorFixture(fb::Attachment& db) {
         db.execute(sql);
     }
     for (int aces : {7, 8, 9, 10, 11})
-        db.execute("INSERT INTO OP_ACESSORIOS (COD_ACES, DESC_ACES, COD_ITEM, TIPO_ACES, PESOMETRO, NUMPASATUAL)"
-                   " VALUES (" + std::to_string(aces) + ", 'ACESSORIO', 'ACES01', 1, 2, 0)");
+        db.execute(
+            "INSERT INTO OP_ACESSORIOS (COD_ACES, DESC_ACES, COD_ITEM, TIPO_ACES, PESOMETRO, NUMPASATUAL)"
+            " VALUES (" +
+            std::to_string(aces) + ", 'ACESSORIO', 'ACES01', 1, 2, 0)");
     db.execute("INSERT INTO OP_ACESSORIOS (COD_ACES, DESC_ACES, COD_ITEM, TIPO_ACES) VALUES (12, 'NOVO', 'ACES01', 1)");
     for (int pneu = 1001; pneu <= 1004; ++pneu)
-        db.execute("INSERT INTO OP_CADPNEU (COD_PNEU, COD_ENTRADA, NUMCOLETA, NUMPNEU, COD_PROCESSO,"
-                   " COD_FABRICANTE, COD_MEDIDA, COD_MODELO, COD_DESENHO, COD_FORBORRA, COD_TPBORRA, REPROCESSO,"
-                   " OPERACAO) VALUES (" + std::to_string(pneu) + ", 1, 1, 'P" + std::to_string(pneu) +
-                   "', 1, 21, 41, 51, 11, 31, 7, 1, 130)");
+        db.execute(
+            "INSERT INTO OP_CADPNEU (COD_PNEU, COD_ENTRADA, NUMCOLETA, NUMPNEU, COD_PROCESSO,"
+            " COD_FABRICANTE, COD_MEDIDA, COD_MODELO, COD_DESENHO, COD_FORBORRA, COD_TPBORRA, REPROCESSO,"
+            " OPERACAO) VALUES (" +
+            std::to_string(pneu) + ", 1, 1, 'P" + std::to_string(pneu) + "', 1, 21, 41, 51, 11, 31, 7, 1, 130)");
 }
 
 const char* const kWho = "COD_USUARIO, DATA, HORA, NOME_USUARIO";
 const char* const kWhoValues = "5, '2024-03-04', '08:30:00', 'OPERADOR'";
 
 std::string raspa(int pneu, int premold) {
-    return std::string("INSERT INTO OP_RASPA (COD_PNEU, REPROCESSO, MAQRASPA, PERIMETRO, RAIO, COD_PREMOLD, ") +
-           kWho + ") VALUES (" + std::to_string(pneu) + ", 1, 1, 2500, 10, " + std::to_string(premold) + ", " +
-           kWhoValues + ")";
+    return std::string("INSERT INTO OP_RASPA (COD_PNEU, REPROCESSO, MAQRASPA, PERIMETRO, RAIO, COD_PREMOLD, ") + kWho +
+           ") VALUES (" + std::to_string(pneu) + ", 1, 1, 2500, 10, " + std::to_string(premold) + ", " + kWhoValues +
+           ")";
 }
 
 TEST(BaselineShopFloor, ScrapingCarriesItsPremoldToTheTyre) {
@@ -787,10 +888,12 @@ TEST(BaselineShopFloor, SkivingInSituation1Or3WritesThePatchRecords) {
                                    ") VALUES (" + p + ", 1, " + std::to_string(c.situacao) + ", " + kWhoValues + ")"));
         const fb::Result pm = db.query(
             "SELECT COD_PREPMANC, REPROCESSO, QTD_MANC, APROVADO, COD_USUARIO, DATA, HORA, NOME_USUARIO, ALTERADO,"
-            "       UTILIZA, COD_OPERACAO FROM OP_PREPMANC WHERE COD_PNEU = " + p);
+            "       UTILIZA, COD_OPERACAO FROM OP_PREPMANC WHERE COD_PNEU = " +
+            p);
         const fb::Result am = db.query(
             "SELECT COD_APLIMANC, REPROCESSO, COD_USUARIO, DATA, HORA, NOME_USUARIO, ALTERADO, UTILIZA,"
-            "       COD_OPERACAO, COD_MANC1 FROM OP_APLIMANC WHERE COD_PNEU = " + p);
+            "       COD_OPERACAO, COD_MANC1 FROM OP_APLIMANC WHERE COD_PNEU = " +
+            p);
         const Value operacao = scalar(db, "SELECT OPERACAO FROM OP_CADPNEU WHERE COD_PNEU = " + p);
         if (!c.writes) {
             EXPECT_TRUE(pm.rows.empty());
@@ -800,28 +903,39 @@ TEST(BaselineShopFloor, SkivingInSituation1Or3WritesThePatchRecords) {
             continue;
         }
         ASSERT_EQ(pm.rows.size(), 1u);
-        const std::map<std::string, Value> prepExpected = {
-            {"COD_PREPMANC", std::to_string(prep + 1)}, {"REPROCESSO", "1"}, {"QTD_MANC", "0"},
-            {"APROVADO", "1"}, {"COD_USUARIO", "5"}, {"DATA", "2024-03-04"}, {"NOME_USUARIO", "OPERADOR"},
-            {"ALTERADO", "N"}, {"UTILIZA", "N"}, {"COD_OPERACAO", "180"}};
+        const std::map<std::string, Value> prepExpected = {{"COD_PREPMANC", std::to_string(prep + 1)},
+                                                           {"REPROCESSO", "1"},
+                                                           {"QTD_MANC", "0"},
+                                                           {"APROVADO", "1"},
+                                                           {"COD_USUARIO", "5"},
+                                                           {"DATA", "2024-03-04"},
+                                                           {"NOME_USUARIO", "OPERADOR"},
+                                                           {"ALTERADO", "N"},
+                                                           {"UTILIZA", "N"},
+                                                           {"COD_OPERACAO", "180"}};
         for (const auto& [col, v] : prepExpected) {
             EXPECT_TRUE(sameNumber(pm.first(col), v)) << col << ": " << text(pm.first(col));
         }
         EXPECT_NE(text(pm.first("HORA")).find("08:30:00"), std::string::npos);
         ASSERT_EQ(am.rows.size(), 1u);
-        const std::map<std::string, Value> aplExpected = {
-            {"COD_APLIMANC", std::to_string(apl + 1)}, {"REPROCESSO", "1"}, {"COD_USUARIO", "5"},
-            {"DATA", "2024-03-04"}, {"ALTERADO", "N"}, {"UTILIZA", "N"}, {"COD_OPERACAO", "190"},
-            {"COD_MANC1", std::nullopt}};
+        const std::map<std::string, Value> aplExpected = {{"COD_APLIMANC", std::to_string(apl + 1)},
+                                                          {"REPROCESSO", "1"},
+                                                          {"COD_USUARIO", "5"},
+                                                          {"DATA", "2024-03-04"},
+                                                          {"ALTERADO", "N"},
+                                                          {"UTILIZA", "N"},
+                                                          {"COD_OPERACAO", "190"},
+                                                          {"COD_MANC1", std::nullopt}};
         for (const auto& [col, v] : aplExpected) EXPECT_TRUE(sameNumber(am.first(col), v)) << col;
         EXPECT_EQ(operacao, "190");
     }
     // Only the pending 180 and 190 repetitions of the same tyre and reprocessing are done.
     const fb::Result r = db.query(
-        "SELECT COD_PNEU, REPROCESSO, OPER_REP, REALIZADA FROM OP_OPERACOES_REP ORDER BY COD_PNEU, REPROCESSO, OPER_REP");
-    const std::vector<std::vector<std::string>> expected = {
-        {"1001", "1", "180", "S"}, {"1001", "1", "190", "S"}, {"1001", "1", "220", "N"},
-        {"1001", "2", "180", "N"}, {"1002", "1", "180", "N"}, {"1003", "1", "190", "S"}};
+        "SELECT COD_PNEU, REPROCESSO, OPER_REP, REALIZADA FROM OP_OPERACOES_REP ORDER BY COD_PNEU, REPROCESSO, "
+        "OPER_REP");
+    const std::vector<std::vector<std::string>> expected = {{"1001", "1", "180", "S"}, {"1001", "1", "190", "S"},
+                                                            {"1001", "1", "220", "N"}, {"1001", "2", "180", "N"},
+                                                            {"1002", "1", "180", "N"}, {"1003", "1", "190", "S"}};
     ASSERT_EQ(r.rows.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         for (size_t j = 0; j < 4; ++j) EXPECT_EQ(text(r.rows[i][j]), expected[i][j]) << "row " << i;
@@ -829,8 +943,8 @@ TEST(BaselineShopFloor, SkivingInSituation1Or3WritesThePatchRecords) {
 
 std::string vulca(int pneu, int auto_, const char* iniciado, const char* encerrado) {
     return std::string("INSERT INTO OP_VULCA (COD_PNEU, REPROCESSO, COD_AUTO, NUM_ORDEM, INICIADO, ENCERRADO, ") +
-           kWho + ") VALUES (" + std::to_string(pneu) + ", 1, " + std::to_string(auto_) + ", 1, " + iniciado +
-           ", " + encerrado + ", " + kWhoValues + ")";
+           kWho + ") VALUES (" + std::to_string(pneu) + ", 1, " + std::to_string(auto_) + ", 1, " + iniciado + ", " +
+           encerrado + ", " + kWhoValues + ")";
 }
 
 TEST(BaselineShopFloor, AutoclaveStartTiesOnlyUnclaimedCurings) {
@@ -862,8 +976,8 @@ TEST(BaselineShopFloor, AutoclaveClosingClosesEverythingOfItsAutoclave) {
     db.execute(vulca(1004, 2, "9", "'N'"));
     const long long gen = genValue(db, "GEN_OP_ENCAUTO_T_ID");
     const std::string enct = std::to_string(gen + 1);
-    ASSERT_NO_THROW(db.execute(std::string("INSERT INTO OP_ENCAUTO_T (COD_AUTO, ") + kWho + ") VALUES (1, " +
-                               kWhoValues + ")"));
+    ASSERT_NO_THROW(
+        db.execute(std::string("INSERT INTO OP_ENCAUTO_T (COD_AUTO, ") + kWho + ") VALUES (1, " + kWhoValues + ")"));
 
     EXPECT_EQ(scalar(db, "SELECT COD_INI FROM OP_ENCAUTO_T WHERE COD_ENCT = " + enct), "5");
     const fb::Result tyres = db.query("SELECT COD_PNEU, OPERACAO FROM OP_CADPNEU ORDER BY COD_PNEU");
@@ -914,7 +1028,8 @@ TEST(BaselineShopFloor, AssemblyCountsTheUsesOfItsAccessories) {
         SCOPED_TRACE(s.sql);
         ASSERT_NO_THROW(db.execute(s.sql));
         for (const auto& [aces, n] : s.uses) {
-            const Value got = scalar(db, "SELECT NUMPASATUAL FROM OP_ACESSORIOS WHERE COD_ACES = " + std::to_string(aces));
+            const Value got =
+                scalar(db, "SELECT NUMPASATUAL FROM OP_ACESSORIOS WHERE COD_ACES = " + std::to_string(aces));
             if (n) {
                 EXPECT_EQ(got, n) << "accessory " << aces;
             } else {

@@ -37,9 +37,7 @@ Saida roda(const std::string& args) {
     return s;
 }
 
-std::string um(fb::Attachment& db, const std::string& sql) {
-    return db.query(sql).rows.at(0).at(0).value_or("<null>");
-}
+std::string um(fb::Attachment& db, const std::string& sql) { return db.query(sql).rows.at(0).at(0).value_or("<null>"); }
 
 // A harness whose database the program brought to version 20 (stored 20).
 std::unique_ptr<testdb::Harness> versao20(const std::string& nome) {
@@ -63,15 +61,15 @@ std::unique_ptr<testdb::Harness> versao20(const std::string& nome) {
 std::map<std::string, std::string> linhasPorTabela(fb::Attachment& db) {
     std::map<std::string, std::string> m;
     for (const auto& r : db.query("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
-                                  "AND RDB$VIEW_BLR IS NULL").rows)
+                                  "AND RDB$VIEW_BLR IS NULL")
+                             .rows)
         m[*r[0]] = um(db, "SELECT COUNT(*) FROM \"" + *r[0] + "\"");
     return m;
 }
 
 // What is printed after the run's last status, the rehearsal's own line apart.
 std::string alertas(std::string out) {
-    if (const auto e = out.find("Ensaio concluído"); e != std::string::npos)
-        out.erase(e, out.find('\n', e) + 1 - e);
+    if (const auto e = out.find("Ensaio concluído"); e != std::string::npos) out.erase(e, out.find('\n', e) + 1 - e);
     const auto i = out.rfind("Concluído!\n");
     if (i == std::string::npos) return "<sem Concluído!>";
     // the summary line tells the time and the log, which differ between runs
@@ -87,8 +85,7 @@ TEST(ConsoleCopia, BackupBesideTheDatabaseRestoresWithGbakToTheSameRows) {
     }
     const auto s = roda("--console --dir " + h->dir + " --fluxo 0");
     ASSERT_NE(s.status, 1) << s.err;
-    const std::regex nome(std::regex_replace(h->dbPath, std::regex(R"([.])"), R"(\.)") +
-                          R"(\.v20\.\d{8}-\d{6}\.fbk)");
+    const std::regex nome(std::regex_replace(h->dbPath, std::regex(R"([.])"), R"(\.)") + R"(\.v20\.\d{8}-\d{6}\.fbk)");
     std::string fbk;
     for (const auto& f : fs::directory_iterator(fs::path(h->dbPath).parent_path()))
         if (std::regex_match(f.path().string(), nome)) fbk = f.path().string();
@@ -98,8 +95,8 @@ TEST(ConsoleCopia, BackupBesideTheDatabaseRestoresWithGbakToTheSameRows) {
 
     const std::string volta = testdb::scratchDir() + "/ccopiavolta.fdb";
     const auto p = testdb::serverParams(volta);
-    const std::string cmd = "gbak -c -user " + p.user + " -password '" + p.password + "' " + fbk + " " +
-                            p.connectionString();
+    const std::string cmd =
+        "gbak -c -user " + p.user + " -password '" + p.password + "' " + fbk + " " + p.connectionString();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto db = fb::Attachment::open(p);
     EXPECT_EQ(um(db, "SELECT VER_CV FROM OP_PARAM"), "20");
@@ -131,7 +128,11 @@ TEST(ConsoleEnsaio, OptionsAnswerTheChecksAndNothingElse) {
     auto h = versao20("copcoes");
     h->attach().execute("UPDATE OP_PARAM SET VER_CV = NULL");
     auto outro = h->attach();  // another client stays attached throughout
-    struct Caso { std::string opcoes; int status; std::string diz; };
+    struct Caso {
+        std::string opcoes;
+        int status;
+        std::string diz;
+    };
     const std::vector<Caso> casos = {
         {"", 1, "VER_CV vazio, mas o banco já tem OP_CADPNEU.REP_TOT_ATU (passo 20)"},
         {"--versao 18", 1, "não confere com a do banco (20)"},

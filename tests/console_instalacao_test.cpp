@@ -3,7 +3,6 @@
 // with accented names and blanks in the path.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <array>
 #include <cstdio>
@@ -38,8 +38,8 @@ struct Saida {
 Saida roda(const std::string& dir, bool comoNobody) {
     const std::string errFile = testdb::scratchDir() + "/stderr-instalacao.txt";
     const std::string quem = comoNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const std::string cmd = "cd / && " + quem + CVTORV_EXE + " --console --fluxo 0 --dir '" + dir + "' 2>" + errFile +
-                            " </dev/null";
+    const std::string cmd =
+        "cd / && " + quem + CVTORV_EXE + " --console --fluxo 0 --dir '" + dir + "' 2>" + errFile + " </dev/null";
     Saida s;
     FILE* p = ::popen(cmd.c_str(), "r");
     std::array<char, 4096> buf;
@@ -165,9 +165,9 @@ TEST(Instalacao, DatabaseInAFolderOnlyTheServerCanReadIsMigratedNotRecreated) {
 TEST(Instalacao, ErrorsThatEndARunSayWhatAndWhereAndCreateNothing) {
     struct Caso {
         std::string nome;
-        std::string ini;          // ToRv.ini text; "-" for no file
-        std::string primeira;     // the first line of the message, with {dir} for the folder
-        std::string doServidor;   // a piece of the server's own text ("" when the tool speaks alone)
+        std::string ini;         // ToRv.ini text; "-" for no file
+        std::string primeira;    // the first line of the message, with {dir} for the folder
+        std::string doServidor;  // a piece of the server's own text ("" when the tool speaks alone)
     };
     const std::string senha = testdb::serverParams("").password;
     const std::vector<Caso> casos = {

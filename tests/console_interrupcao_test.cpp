@@ -33,7 +33,8 @@ struct Processo {
                 !std::freopen("/dev/null", "r", stdin))
                 ::_exit(126);
             // --forcar: the test watches the database through connections of its own.
-            ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", dir.c_str(), "--fluxo", "1", "--forcar", (char*)nullptr);
+            ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", dir.c_str(), "--fluxo", "1", "--forcar",
+                    (char*)nullptr);
             ::_exit(127);
         }
     }
@@ -157,8 +158,7 @@ TEST(InterruptedRun, SignalEndsTheRunCleanlyAndTheNextRunCompletes) {
         EXPECT_EQ(p.espera(), 1) << p.saida() << p.erros();
         const int guardada = versao(*h).value_or(-1);
         const std::string saida = p.saida();
-        EXPECT_TRUE(contem(saida, "Conversão interrompida no passo " + std::to_string(guardada + 1) + "."))
-            << saida;
+        EXPECT_TRUE(contem(saida, "Conversão interrompida no passo " + std::to_string(guardada + 1) + ".")) << saida;
         EXPECT_FALSE(contem(saida, "Concluído!")) << saida;
         EXPECT_FALSE(fs::exists(h->dir + "DESLIGA_TORV.QX"));
 

@@ -111,7 +111,8 @@ TEST(ConsoleRegistro, RunWithAlertsIsLoggedAndShownStepByStepAndASecondRunAppend
     EXPECT_NE(primeiro.find("versão depois: " + std::to_string(steps::kUltimaVersao)), std::string::npos);
     EXPECT_NE(primeiro.find("fluxo pré-cadastrado escolhido: 2"), std::string::npos);
     for (int n : esperados)
-        EXPECT_TRUE(std::regex_search(primeiro, std::regex("passo " + std::to_string(n) + " aplicado em \\d+\\.\\d\\d s")))
+        EXPECT_TRUE(
+            std::regex_search(primeiro, std::regex("passo " + std::to_string(n) + " aplicado em \\d+\\.\\d\\d s")))
             << n;
     EXPECT_EQ(conta(primeiro, "alerta:\n"), nAlertas);
     for (const auto& l : alertas) EXPECT_NE(primeiro.find("    " + l), std::string::npos) << l;
@@ -225,9 +226,8 @@ TEST(ConsoleRegistro, OnATerminalTheStepCounterStandsOut) {
     testdb::Harness h("rtty", false);
     h.writeIni(testdb::pequeno("rttydb", 44));
     // script(1) gives the program a pseudo-terminal as its standard output
-    const auto s = roda("-qec '" + std::string(CVTORV_EXE) + " --console --dir " + h.dir +
-                        " --fluxo 0' /dev/null",
-                          "script");
+    const auto s =
+        roda("-qec '" + std::string(CVTORV_EXE) + " --console --dir " + h.dir + " --fluxo 0' /dev/null", "script");
     ASSERT_EQ(s.status, 3) << s.out << s.err;
     EXPECT_NE(s.out.find("\033[1m[1/1]\033[0m passo 45 aplicado em "), std::string::npos) << s.out;
 }
@@ -235,8 +235,8 @@ TEST(ConsoleRegistro, OnATerminalTheStepCounterStandsOut) {
 TEST(ConsoleRegistro, VersionNamesTheProgramAndTheSchemaItBringsDatabasesTo) {
     const auto s = roda("--version");
     EXPECT_EQ(s.status, 0);
-    EXPECT_EQ(s.out, std::string("cvtorv ") + CVTORV_VERSAO + "\nversão do banco de dados: " +
-                         std::to_string(steps::kUltimaVersao) + "\n");
+    EXPECT_EQ(s.out, std::string("cvtorv ") + CVTORV_VERSAO +
+                         "\nversão do banco de dados: " + std::to_string(steps::kUltimaVersao) + "\n");
 }
 
 }  // namespace

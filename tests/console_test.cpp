@@ -118,7 +118,8 @@ TEST(Console, RefusedRowsArePrintedAndTheRunGoesOn) {
     h.dm.fechaSenhas();
     const auto s = roda("--console --dir " + h.dir);
     EXPECT_EQ(s.status, 3) << s.out << s.err;
-    const size_t lista = s.out.find("PK_OP_ROLETADEIRA (COD_ROLET): COD_ROLET repetido ou nulo em 1 valor (COD_ROLET): 1 (2 linhas)");
+    const size_t lista =
+        s.out.find("PK_OP_ROLETADEIRA (COD_ROLET): COD_ROLET repetido ou nulo em 1 valor (COD_ROLET): 1 (2 linhas)");
     const size_t passos = s.out.find("Convertendo BD!");
     ASSERT_NE(lista, std::string::npos) << s.out;
     ASSERT_NE(passos, std::string::npos) << s.out;

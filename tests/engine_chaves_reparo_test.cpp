@@ -21,13 +21,13 @@ using passos_check::restricao;
 
 struct Caso {
     const char* nome;
-    int versao;                           // stored version the run starts from
-    std::vector<std::string> semFks;      // tables whose baseline foreign keys are dropped for the rows
-    std::vector<std::string> linhas;      // statements that put the refused rows in
-    const char* chaveMantida;             // constraint that must survive as it was ("" none)
-    std::vector<std::string> noAlerta;    // pieces of the one alert, and of the list shown before
-    std::vector<std::string> correcao;    // statements that make the rows acceptable
-    std::vector<std::string> reparadas;   // required constraints the next run makes
+    int versao;                          // stored version the run starts from
+    std::vector<std::string> semFks;     // tables whose baseline foreign keys are dropped for the rows
+    std::vector<std::string> linhas;     // statements that put the refused rows in
+    const char* chaveMantida;            // constraint that must survive as it was ("" none)
+    std::vector<std::string> noAlerta;   // pieces of the one alert, and of the list shown before
+    std::vector<std::string> correcao;   // statements that make the rows acceptable
+    std::vector<std::string> reparadas;  // required constraints the next run makes
 };
 
 const std::string kRaspa =
@@ -41,21 +41,27 @@ const std::string kEntrada =
     "DTEMISSAO, DTENTRADA, NFREMESSA, COD_USUARIO, DATA, NOME_USUARIO) VALUES ";
 
 const Caso kCasos[] = {
-    {"raspa_repetida", 18, {"OP_RASPA"},
+    {"raspa_repetida",
+     18,
+     {"OP_RASPA"},
      {kRaspa + "(7, 1, 1, 1, 2500, 1, 1, 1, '2024-01-02', '10:00', 'U')",
       kRaspa + "(7, 2, 1, 1, 2500, 1, 1, 1, '2024-01-02', '10:00', 'U')"},
      "PRIMARY KEY OP_RASPA(COD_RASPA,COD_PNEU,REPROCESSO) index PK_OP_RASPA",
      {"Passo 19, tabela OP_RASPA", "PK_OP_RASPA (COD_RASPA)", "7 (2 linhas)"},
      {"DELETE FROM OP_RASPA WHERE COD_PNEU = 2"},
      {"PK_OP_RASPA", "FK_OP_COBERTURA_OP_RASPA"}},
-    {"entrada_repetida", 26, {"OP_ENTPNEU"},
+    {"entrada_repetida",
+     26,
+     {"OP_ENTPNEU"},
      {kEntrada + "(5, 1, 1, 1, 1, 1, 1, '2024-01-02', '2024-01-02', 'S', 1, '2024-01-02', 'U')",
       kEntrada + "(5, 2, 1, 1, 1, 1, 1, '2024-01-02', '2024-01-02', 'S', 1, '2024-01-02', 'U')"},
      "PRIMARY KEY OP_ENTPNEU(COD_ENTRADA,NUMCOLETA) index PK_OP_ENTPNEU",
      {"Passo 27, tabela OP_ENTPNEU", "PK_OP_ENTPNEU (COD_ENTRADA)", "5 (2 linhas)"},
      {"DELETE FROM OP_ENTPNEU WHERE NUMCOLETA = 2"},
      {"PK_OP_ENTPNEU", "FK_OP_CADPNEU_OP_ENTPNEU"}},
-    {"roletadeira_sem_codigo", 28, {},
+    {"roletadeira_sem_codigo",
+     28,
+     {},
      {"INSERT INTO OP_ROLETADEIRA (COD_ROLET, DESC_ROLET) VALUES (1, 'UM')",
       "INSERT INTO OP_ROLETADEIRA (COD_ROLET, DESC_ROLET) VALUES (2, 'SEM CODIGO')",
       // the key trigger numbers an insert without code; only an update leaves one without
@@ -64,20 +70,26 @@ const Caso kCasos[] = {
      {"Passo 29, tabela OP_ROLETADEIRA", "NOT NULL em OP_ROLETADEIRA.COD_ROLET", "SEM CODIGO (1 linha)"},
      {"UPDATE OP_ROLETADEIRA SET COD_ROLET = 2 WHERE COD_ROLET IS NULL"},
      {"OP_ROLETADEIRA.COD_ROLET", "PK_OP_ROLETADEIRA", "FK_OP_COBERTURA_OP_ROLETADEIRA"}},
-    {"roletadeira_repetida", 28, {},
+    {"roletadeira_repetida",
+     28,
+     {},
      {"INSERT INTO OP_ROLETADEIRA (COD_ROLET, DESC_ROLET) VALUES (1, 'UM')",
       "INSERT INTO OP_ROLETADEIRA (COD_ROLET, DESC_ROLET) VALUES (1, 'OUTRO')"},
      "",
      {"Passo 29, tabela OP_ROLETADEIRA", "PK_OP_ROLETADEIRA (COD_ROLET)", "1 (2 linhas)"},
      {"UPDATE OP_ROLETADEIRA SET COD_ROLET = 2 WHERE DESC_ROLET = 'OUTRO'"},
      {"PK_OP_ROLETADEIRA", "FK_OP_COBERTURA_OP_ROLETADEIRA"}},
-    {"cliente_sem_tabela", 9, {},
+    {"cliente_sem_tabela",
+     9,
+     {},
      {"INSERT INTO CLIENTES (CODIGO_CLI, NOME_CLI, USUARIO, CODTAB_CLI) VALUES (8, 'CLIENTE', 'U', 99)"},
      "",
      {"Passo 10, tabela CLIENTES", "FK_CLIENTES_SICADTP (CODTAB_CLI)", "99 (1 linha)"},
      {"UPDATE CLIENTES SET CODTAB_CLI = NULL WHERE CODTAB_CLI = 99"},
      {"FK_CLIENTES_SICADTP"}},
-    {"cobertura_sem_raspa", 18, {"OP_COBERTURA", "OP_RASPA"},
+    {"cobertura_sem_raspa",
+     18,
+     {"OP_COBERTURA", "OP_RASPA"},
      {"INSERT INTO OP_ROLETADEIRA (COD_ROLET, DESC_ROLET) VALUES (1, 'UM')",
       kCobertura + "(4, 3, 1, 1, 1, '2024-01-02', '10:00', 'C')"},
      "",
@@ -124,8 +136,7 @@ TEST(ChavesRecusadas, OldKeyKeptRowsNamedAndRepairedOnceCorrected) {
             const auto antes = esquema::linhas(db);
             if (!c.semFks.empty()) passos_check::semChavesEstrangeiras(db, c.semFks);
             const auto depois = esquema::linhas(db);
-            std::set_difference(antes.begin(), antes.end(), depois.begin(), depois.end(),
-                                std::back_inserter(semAsFks));
+            std::set_difference(antes.begin(), antes.end(), depois.begin(), depois.end(), std::back_inserter(semAsFks));
             for (const auto& l : c.linhas) db.execute(l);
         }
         h.dm.fechaPrincipal();
@@ -136,7 +147,8 @@ TEST(ChavesRecusadas, OldKeyKeptRowsNamedAndRepairedOnceCorrected) {
         std::string falta;
         ASSERT_EQ(h.ui.perguntas.size(), 1u);
         EXPECT_EQ(h.ui.perguntas[0].qual, engine::Pergunta::LinhasRecusadas);
-        EXPECT_TRUE(contemTodas(h.ui.perguntas[0].texto, c.noAlerta, falta)) << falta << "\n" << h.ui.perguntas[0].texto;
+        EXPECT_TRUE(contemTodas(h.ui.perguntas[0].texto, c.noAlerta, falta)) << falta << "\n"
+                                                                             << h.ui.perguntas[0].texto;
         // One alert names the step, the table and the values.
         std::string nomeadas;
         int quantas = 0;

@@ -12,8 +12,8 @@ class Guards : public ::testing::Test {
 protected:
     testdb::Harness h{::testing::UnitTest::GetInstance()->current_test_info()->name(), false};
     void SetUp() override {
-        h.writeIni(testdb::emptyDatabase(std::string("g_") +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        h.writeIni(
+            testdb::emptyDatabase(std::string("g_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         h.conv.leINI();
         h.conv.abreConexoes();
         h.conv.vgb_Cur_Atu = 7;
@@ -24,13 +24,16 @@ protected:
 };
 
 TEST_F(Guards, ColumnFormRunsOnlyWhenTheColumnIsAbsent) {
-    struct Caso { std::string sql, tab, campo, dom; bool roda; };
+    struct Caso {
+        std::string sql, tab, campo, dom;
+        bool roda;
+    };
     const std::vector<Caso> casos = {
-        {"ALTER TABLE T ADD C INTEGER", "t", "c", "", true},              // absent: runs
-        {"ALTER TABLE T ADD C INTEGER", "t", "c", "", false},             // lower-case names upper-cased: skipped
-        {"CREATE TABLE T (X INTEGER)", "T", "", "", false},               // table exists
-        {"CREATE TABLE U (X INTEGER)", "U", "", "", true},                // table absent
-        {"CREATE TABLE \"O'B\" (X INTEGER)", "O'B", "X", "", true},       // a quote in a name keeps the probe valid
+        {"ALTER TABLE T ADD C INTEGER", "t", "c", "", true},         // absent: runs
+        {"ALTER TABLE T ADD C INTEGER", "t", "c", "", false},        // lower-case names upper-cased: skipped
+        {"CREATE TABLE T (X INTEGER)", "T", "", "", false},          // table exists
+        {"CREATE TABLE U (X INTEGER)", "U", "", "", true},           // table absent
+        {"CREATE TABLE \"O'B\" (X INTEGER)", "O'B", "X", "", true},  // a quote in a name keeps the probe valid
         {"CREATE TABLE \"O'B\" (X INTEGER)", "O'B", "X", "", false},
         {"ALTER TABLE T ADD D2 INTEGER", "T", "A", "NO_SUCH_DOMAIN", true},  // column of another domain: runs
     };
@@ -68,14 +71,17 @@ TEST_F(Guards, ConstraintFormsFindKeysByName) {
     h.db().execute("ALTER TABLE F ADD CONSTRAINT FK_F_T FOREIGN KEY (A) REFERENCES T (A)");
     h.db().execute("CREATE TABLE NOKEYS (A INTEGER)");
 
-    struct Caso { std::string tab, chave; char tipo; bool roda; };
+    struct Caso {
+        std::string tab, chave;
+        char tipo;
+        bool roda;
+    };
     const std::vector<Caso> casos = {
-        {"F", "FK_F_T", 'F', false},       // on the table that holds it
-        {"T", "FK_F_T", 'F', false},       // on the referenced table
-        {"NOKEYS", "FK_F_T", 'F', true},   // a table without any constraint finds nothing
-        {"F", "fk_other", 'F', true},
-        {"T", "PK_T", 'P', false},
-        {"T", "PK_T_1", 'P', true},        // a primary key under another name counts as absent
+        {"F", "FK_F_T", 'F', false},      // on the table that holds it
+        {"T", "FK_F_T", 'F', false},      // on the referenced table
+        {"NOKEYS", "FK_F_T", 'F', true},  // a table without any constraint finds nothing
+        {"F", "fk_other", 'F', true},    {"T", "PK_T", 'P', false},
+        {"T", "PK_T_1", 'P', true},  // a primary key under another name counts as absent
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.tab + " " + c.chave);
@@ -144,8 +150,7 @@ TEST_F(Guards, SecurityStatementLeavesTheSecurityConnectionClosed) {
     EXPECT_FALSE(h.dm.conSenhas.isOpen());
     EXPECT_EQ(alertas(), 0u);
     auto sec = fb::Attachment::open(testdb::serverParams(h.dir + "QXPLENUC.FDB"));
-    EXPECT_EQ(sec.query("SELECT COUNT(*) AS N FROM UCTABRIGHTS WHERE UCMODULE = 'QX Chão de Fábrica'").first("N"),
-              "3");
+    EXPECT_EQ(sec.query("SELECT COUNT(*) AS N FROM UCTABRIGHTS WHERE UCMODULE = 'QX Chão de Fábrica'").first("N"), "3");
 
     s.sql = "update NO_SUCH_TABLE set X = 1";
     h.conv.executaItem(s);

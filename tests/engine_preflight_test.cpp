@@ -31,8 +31,8 @@ struct Respondedor : testdb::RecordingUi {
 };
 
 void paraServidor(const std::string& f) {
-    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                           fs::perms::others_read | fs::perms::others_write);
 }
 
 std::string copiaDe(const std::string& modelo, const std::string& nome) {
@@ -57,18 +57,18 @@ const std::string& modelo(int versao) {
     return f;
 }
 
-std::string um(fb::Attachment& db, const std::string& sql) {
-    return db.query(sql).rows.at(0).at(0).value_or("<null>");
-}
+std::string um(fb::Attachment& db, const std::string& sql) { return db.query(sql).rows.at(0).at(0).value_or("<null>"); }
 
 // Row count of every table, and every column of every table, as the catalogue has them.
 std::map<std::string, std::string> conteudo(fb::Attachment& db) {
     std::map<std::string, std::string> m;
     for (const auto& r : db.query("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
-                                  "AND RDB$VIEW_BLR IS NULL").rows)
+                                  "AND RDB$VIEW_BLR IS NULL")
+                             .rows)
         m["linhas " + *r[0]] = um(db, "SELECT COUNT(*) FROM \"" + *r[0] + "\"");
     for (const auto& r : db.query("SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME), "
-                                  "TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$SYSTEM_FLAG = 0").rows)
+                                  "TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$SYSTEM_FLAG = 0")
+                             .rows)
         m["coluna " + *r[0]] = *r[1];
     for (const auto& r : db.query("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0").rows)
         m["gatilho " + *r[0]] = "";
@@ -98,11 +98,11 @@ TEST(Inferencia, GivesTheVersionOfADatabaseWalkedStepByStep) {
 
 struct Caso {
     std::string nome;
-    std::function<std::string()> banco;         // the production database
+    std::function<std::string()> banco;            // the production database
     std::function<void(fb::Attachment&)> prepara;  // what makes it refusable
-    std::string achado;                          // what the refusal names
-    bool pergunta;                               // refused after asking the user
-    bool conexao = false;                        // another client stays attached
+    std::string achado;                            // what the refusal names
+    bool pergunta;                                 // refused after asking the user
+    bool conexao = false;                          // another client stays attached
 };
 
 TEST(PreVoo, RefusalsNameWhatTheyFoundAndLeaveTheFileAsItWas) {
@@ -186,7 +186,11 @@ TEST(PreVoo, NewerDatabaseIsLeftAloneAndSaysSo) {
 }
 
 TEST(PreVoo, AgreedVersionAndCutOffStepRunOnlyTheStepsAbove) {
-    struct Caso { int gravada; bool pergunta; int passos; };
+    struct Caso {
+        int gravada;
+        bool pergunta;
+        int passos;
+    };
     // 43 holds OP_MAPA_CARREGAMENTO: 42 stored is a step cut off (no question),
     // 10 stored is behind and the user agrees to go on from 43.
     for (const Caso c : {Caso{42, false, 3}, Caso{10, true, 2}}) {

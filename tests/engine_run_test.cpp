@@ -28,7 +28,10 @@ std::string pequeno(const std::string& name, const std::string& opParam, const s
 }
 
 TEST(VersionRecord, ReadsZeroForAnAbsentOrNullColumnAndTheValueOtherwise) {
-    struct Caso { std::string colunas, linha; int versao; };
+    struct Caso {
+        std::string colunas, linha;
+        int versao;
+    };
     const std::vector<Caso> casos = {
         {"COD_PARAM INTEGER", "1", 0},
         {"COD_PARAM INTEGER, VER_CV INTEGER", "1, NULL", 0},
@@ -122,7 +125,8 @@ TEST(RunDriver, ConfigurationErrorsEndTheRunSayingWhatItWasDoing) {
             h.conv.btnExecClick();
             FAIL();
         } catch (const engine::ErroExecucao& e) {
-            EXPECT_EQ(e.fazendo(), "Não foi possível abrir o banco de segurança " + h.dir + "QXPLENUC.FDB no servidor localhost");
+            EXPECT_EQ(e.fazendo(),
+                      "Não foi possível abrir o banco de segurança " + h.dir + "QXPLENUC.FDB no servidor localhost");
             EXPECT_NE(e.detalhe().find("QXPLENUC.FDB"), std::string::npos) << e.what();
         }
         EXPECT_TRUE(h.ui.statuses.empty());
@@ -178,10 +182,14 @@ TEST(Settings, DefaultsAndOverridesFromTheDatabaseSection) {
 
 TEST(Settings, DatabasePathIsReadAsUtf8OrLatin1AndResolvedBesideTheIni) {
     testdb::Harness h("iniPaths", false);
-    struct Caso { std::string linha, esperado; };
+    struct Caso {
+        std::string linha, esperado;
+    };
     const std::vector<Caso> casos = {
         {"DIRETORIO=Produção Fábrica/TORV.FDB", h.dir + "Produção Fábrica/TORV.FDB"},
-        {"DIRETORIO=Produ\xe7\xe3o F\xe1" "brica/TORV.FDB", h.dir + "Produção Fábrica/TORV.FDB"},  // Latin-1 bytes
+        {"DIRETORIO=Produ\xe7\xe3o F\xe1"
+         "brica/TORV.FDB",
+         h.dir + "Produção Fábrica/TORV.FDB"},  // Latin-1 bytes
         {"DIRETORIO=../outra/./T.FDB", fs::path(h.dir).parent_path().parent_path().string() + "/outra/T.FDB"},
         {"DIRETORIO=/abs/Ação.FDB", "/abs/Ação.FDB"},
     };

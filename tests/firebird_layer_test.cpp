@@ -97,8 +97,7 @@ TEST(FirebirdLayer, ValuesComeBackAsTheServerRendersThem) {
 
 TEST(FirebirdLayer, CreatedDatabaseHasTheRequestedOptions) {
     auto db = novo("options");
-    auto r = db.query(
-        "SELECT MON$PAGE_SIZE AS PS, MON$SQL_DIALECT AS D, MON$FORCED_WRITES AS FW FROM MON$DATABASE");
+    auto r = db.query("SELECT MON$PAGE_SIZE AS PS, MON$SQL_DIALECT AS D, MON$FORCED_WRITES AS FW FROM MON$DATABASE");
     EXPECT_EQ(r.first("PS"), "4096");
     EXPECT_EQ(r.first("D"), "3");
     EXPECT_EQ(r.first("FW"), "1");

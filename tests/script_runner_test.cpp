@@ -32,32 +32,30 @@ Ran corre(const std::string& name, const std::vector<std::string>& script) {
     return r;
 }
 
-std::string um(fb::Attachment& db, const std::string& sql) {
-    return db.query(sql).rows.at(0).at(0).value_or("<null>");
-}
+std::string um(fb::Attachment& db, const std::string& sql) { return db.query(sql).rows.at(0).at(0).value_or("<null>"); }
 
 TEST(ScriptRunner, ClassifiesStatementsAndReportsWhatItRan) {
     auto r = corre("kinds", {
-        "/* a banner",
-        "   over two lines */",
-        "",
-        "SET SQL DIALECT 3;",
-        "",
-        "SET NAMES ISO8859_1;",
-        "CREATE TABLE T (ID INTEGER, S VARCHAR(20));",
-        "CREATE GENERATOR G;",
-        "SET GENERATOR G TO 41;",
-        "INSERT INTO T VALUES (1, 'a;b');",
-        "update T set S = S || '\"x;' where ID = 1;",
-        "SET TERM ^ ;",
-        "CREATE PROCEDURE P AS",
-        "BEGIN",
-        "  EXIT;",
-        "END^",
-        "SET TERM ; ^",
-        "COMMIT;",  // not a statement the runner knows: the script is broken
-        "CREATE TABLE NEVER (ID INTEGER);",
-    });
+                                "/* a banner",
+                                "   over two lines */",
+                                "",
+                                "SET SQL DIALECT 3;",
+                                "",
+                                "SET NAMES ISO8859_1;",
+                                "CREATE TABLE T (ID INTEGER, S VARCHAR(20));",
+                                "CREATE GENERATOR G;",
+                                "SET GENERATOR G TO 41;",
+                                "INSERT INTO T VALUES (1, 'a;b');",
+                                "update T set S = S || '\"x;' where ID = 1;",
+                                "SET TERM ^ ;",
+                                "CREATE PROCEDURE P AS",
+                                "BEGIN",
+                                "  EXIT;",
+                                "END^",
+                                "SET TERM ; ^",
+                                "COMMIT;",  // not a statement the runner knows: the script is broken
+                                "CREATE TABLE NEVER (ID INTEGER);",
+                            });
     EXPECT_NE(r.error.find("linha 18"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find("COMMIT"), std::string::npos) << r.error;
     ASSERT_EQ(r.parsed.size(), 10u);
@@ -75,10 +73,10 @@ TEST(ScriptRunner, ClassifiesStatementsAndReportsWhatItRan) {
 
 TEST(ScriptRunner, TerminatorIsFoundOnlyOutsideLiteralsIdentifiersAndComments) {
     auto r = corre("terminator", {
-        "CREATE TABLE \"A;B\" (\"it's\" VARCHAR(30));",
-        "INSERT INTO \"A;B\" VALUES ('x''; /* y */ \"z;'); /* c; */",
-        "CREATE TABLE U /* inside; */ (ID INTEGER);",
-    });
+                                     "CREATE TABLE \"A;B\" (\"it's\" VARCHAR(30));",
+                                     "INSERT INTO \"A;B\" VALUES ('x''; /* y */ \"z;'); /* c; */",
+                                     "CREATE TABLE U /* inside; */ (ID INTEGER);",
+                                 });
     EXPECT_EQ(r.error, "");
     ASSERT_EQ(r.parsed.size(), 3u);
     EXPECT_EQ(um(r.db, "SELECT \"it's\" FROM \"A;B\""), "x'; /* y */ \"z;");
@@ -88,41 +86,42 @@ TEST(ScriptRunner, TerminatorIsFoundOnlyOutsideLiteralsIdentifiersAndComments) {
 
 TEST(ScriptRunner, ColonVariablesInTriggerBodiesReachTheServer) {
     auto r = corre("colon", {
-        "CREATE TABLE T (ID INTEGER, N INTEGER);",
-        "SET TERM ^ ;",
-        "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS",
-        "declare variable qtde integer;",
-        "begin",
-        "  select count(*) from T into :qtde;",
-        "  new.N = :qtde + 10;",
-        "end",
-        "^",
-        "SET TERM ; ^",
-        "INSERT INTO T (ID) VALUES (1);",
-        "CREATE TABLE Z (ID INTEGER);",
-    });
+                                "CREATE TABLE T (ID INTEGER, N INTEGER);",
+                                "SET TERM ^ ;",
+                                "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS",
+                                "declare variable qtde integer;",
+                                "begin",
+                                "  select count(*) from T into :qtde;",
+                                "  new.N = :qtde + 10;",
+                                "end",
+                                "^",
+                                "SET TERM ; ^",
+                                "INSERT INTO T (ID) VALUES (1);",
+                                "CREATE TABLE Z (ID INTEGER);",
+                            });
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(um(r.db, "SELECT N FROM T"), "10");
 }
 
 TEST(ScriptRunner, DataRidesWithTheNextSchemaStatementAndFallsWithIt) {
-    auto r = corre("seedfail", {
-        "CREATE TABLE T (ID INTEGER);",
-        "INSERT INTO T VALUES (1);",
-        "INSERT INTO T VALUES (1);",
-        "ALTER TABLE T ADD CONSTRAINT UNQ1_T UNIQUE (ID);",  // refused: the seed rows go with it
-        "CREATE TABLE NEVER (ID INTEGER);",
-    });
+    auto r =
+        corre("seedfail", {
+                              "CREATE TABLE T (ID INTEGER);",
+                              "INSERT INTO T VALUES (1);",
+                              "INSERT INTO T VALUES (1);",
+                              "ALTER TABLE T ADD CONSTRAINT UNQ1_T UNIQUE (ID);",  // refused: the seed rows go with it
+                              "CREATE TABLE NEVER (ID INTEGER);",
+                          });
     EXPECT_NE(r.error.find("UNQ1_T"), std::string::npos) << r.error;
     EXPECT_EQ(um(r.db, "SELECT COUNT(*) FROM T"), "0");
     EXPECT_EQ(um(r.db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'NEVER'"), "0");
     ASSERT_EQ(r.parsed.size(), 3u);  // the failing statement is not reported
 
     auto ok = corre("seedok", {
-        "CREATE TABLE T (ID INTEGER);",
-        "INSERT INTO T VALUES (1);",
-        "ALTER TABLE T ADD CONSTRAINT UNQ1_T UNIQUE (ID);",
-    });
+                                  "CREATE TABLE T (ID INTEGER);",
+                                  "INSERT INTO T VALUES (1);",
+                                  "ALTER TABLE T ADD CONSTRAINT UNQ1_T UNIQUE (ID);",
+                              });
     EXPECT_EQ(ok.error, "");
     EXPECT_EQ(um(ok.db, "SELECT COUNT(*) FROM T"), "1");
 }
@@ -133,11 +132,14 @@ TEST(ScriptRunner, ABrokenScriptIsAnErrorNamingTheLine) {
         std::vector<std::string> script;
         const char* erro;
     } casos[] = {
-        {"unclosed", {"CREATE TABLE T (ID INTEGER);", "/* never closed", "CREATE TABLE U (ID INTEGER);"},
+        {"unclosed",
+         {"CREATE TABLE T (ID INTEGER);", "/* never closed", "CREATE TABLE U (ID INTEGER);"},
          "comentário sem fim no script, a partir da linha 2"},
-        {"noterm", {"CREATE TABLE T (ID INTEGER);", "", "CREATE TABLE U (ID INTEGER)"},
+        {"noterm",
+         {"CREATE TABLE T (ID INTEGER);", "", "CREATE TABLE U (ID INTEGER)"},
          "comando sem terminador no fim do script, a partir da linha 3"},
-        {"unknown", {"CREATE TABLE T (ID INTEGER);", "  RECREATE TABLE U (ID INTEGER);"},
+        {"unknown",
+         {"CREATE TABLE T (ID INTEGER);", "  RECREATE TABLE U (ID INTEGER);"},
          "comando desconhecido no script, na linha 2: RECREATE TABLE U"},
     };
     for (const auto& c : casos) {
@@ -151,8 +153,7 @@ TEST(ScriptRunner, ABrokenScriptIsAnErrorNamingTheLine) {
 class Creation : public ::testing::Test {
 protected:
     testdb::RecordingUi ui;
-    std::string dir = testdb::scratchDir() + "/" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string dir = testdb::scratchDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     void SetUp() override {
         fs::create_directories(dir);
         fs::permissions(dir, fs::perms::all);
@@ -160,14 +161,21 @@ protected:
 };
 
 TEST_F(Creation, EchoAndProgressFollowTheScript) {
-    const std::vector<std::string> script = {
-        "SET SQL DIALECT 3;", "", "SET NAMES ISO8859_1;", "", "CREATE TABLE T (",
-        "    ID INTEGER", ");", "", "SET TERM ^ ;", "SET TERM ; ^"};
+    const std::vector<std::string> script = {"SET SQL DIALECT 3;",
+                                             "",
+                                             "SET NAMES ISO8859_1;",
+                                             "",
+                                             "CREATE TABLE T (",
+                                             "    ID INTEGER",
+                                             ");",
+                                             "",
+                                             "SET TERM ^ ;",
+                                             "SET TERM ; ^"};
     const std::string path = dir + "/new.fdb";
     baseline::criaBanco(testdb::serverParams(path), ui, script);
     EXPECT_EQ(ui.max, 10);
     EXPECT_EQ(ui.echoes, (std::vector<std::string>{"SQL DIALECT 3", "NAMES ISO8859_1",
-                                                    "CREATE TABLE T (\r\n    ID INTEGER\r\n)", "^", ";"}));
+                                                   "CREATE TABLE T (\r\n    ID INTEGER\r\n)", "^", ";"}));
     EXPECT_EQ(ui.pos, ui.linhas);
     EXPECT_LT(ui.pos, ui.max);
     EXPECT_TRUE(fs::exists(path));
@@ -229,7 +237,8 @@ TEST_F(Creation, LeftoverOfAKilledBuildIsReplacedAndAnExistingTargetIsNeverTouch
 
 TEST_F(Creation, MissingFolderFailsWithTheServerMessage) {
     try {
-        baseline::criaBanco(testdb::serverParams(dir + "/no/such/folder/new.fdb"), ui, {"CREATE TABLE T (ID INTEGER);"});
+        baseline::criaBanco(testdb::serverParams(dir + "/no/such/folder/new.fdb"), ui,
+                            {"CREATE TABLE T (ID INTEGER);"});
         FAIL();
     } catch (const fb::Error& e) {
         EXPECT_NE(std::string(e.what()).find("new.fdb"), std::string::npos) << e.what();

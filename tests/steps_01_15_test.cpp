@@ -20,15 +20,15 @@
 
 namespace {
 
-using steps::Action;
-using steps::DriverAction;
-using passos_check::aparado;
 using passos_check::alertLines;
+using passos_check::aparado;
 using passos_check::cadastrosDoPneu;
 using passos_check::gerador;
 using passos_check::inserePneu;
 using passos_check::statements;
 using passos_check::texto;
+using steps::Action;
+using steps::DriverAction;
 
 // --- reading the catalogue of the database -------------------------------------------------
 
@@ -48,16 +48,17 @@ struct Coluna {
 std::vector<Coluna> colunas(fb::Attachment& db, const std::string& tabela) {
     std::vector<Coluna> out;
     for (const auto& r : db.query("select rdb$field_name, rdb$field_source, coalesce(rdb$null_flag, 0) "
-                                  "from rdb$relation_fields where rdb$relation_name = '" + tabela +
-                                  "' order by rdb$field_position").rows)
+                                  "from rdb$relation_fields where rdb$relation_name = '" +
+                                  tabela + "' order by rdb$field_position")
+                             .rows)
         out.push_back({aparado(r[0]), aparado(r[1]), aparado(r[2]) == "1"});
     return out;
 }
 
 // Domain of a column, "" when the column is absent.
 std::string dominio(fb::Attachment& db, const std::string& tabela, const std::string& col) {
-    const auto v = valor(db, "select rdb$field_source from rdb$relation_fields where rdb$relation_name = '" +
-                                 tabela + "' and rdb$field_name = '" + col + "'");
+    const auto v = valor(db, "select rdb$field_source from rdb$relation_fields where rdb$relation_name = '" + tabela +
+                                 "' and rdb$field_name = '" + col + "'");
     return v ? aparado(v) : "";
 }
 
@@ -72,29 +73,35 @@ struct Restricao {
 };
 
 std::optional<Restricao> restricao(fb::Attachment& db, const std::string& tabela, const std::string& nome) {
-    const fb::Result r = db.query("select rdb$constraint_type, rdb$index_name from rdb$relation_constraints "
-                                  "where rdb$relation_name = '" + tabela + "' and rdb$constraint_name = '" +
-                                  nome + "'");
+    const fb::Result r = db.query(
+        "select rdb$constraint_type, rdb$index_name from rdb$relation_constraints "
+        "where rdb$relation_name = '" +
+        tabela + "' and rdb$constraint_name = '" + nome + "'");
     if (r.rows.empty()) return std::nullopt;
     Restricao x{aparado(r.rows[0][0]), aparado(r.rows[0][1]), ""};
-    for (const auto& s : db.query("select rdb$field_name from rdb$index_segments where rdb$index_name = '" +
-                                  x.indice + "' order by rdb$field_position").rows)
+    for (const auto& s : db.query("select rdb$field_name from rdb$index_segments where rdb$index_name = '" + x.indice +
+                                  "' order by rdb$field_position")
+                             .rows)
         x.colunas += (x.colunas.empty() ? "" : ",") + aparado(s[0]);
     return x;
 }
 
 // Referenced table, update rule and delete rule of a foreign key.
 std::string referencia(fb::Attachment& db, const std::string& fk) {
-    return texto(db, "select trim(uq.rdb$relation_name) || ' ' || trim(rc.rdb$update_rule) || ' ' || "
-                     "trim(rc.rdb$delete_rule) from rdb$ref_constraints rc join rdb$relation_constraints uq "
-                     "on uq.rdb$constraint_name = rc.rdb$const_name_uq where rc.rdb$constraint_name = '" + fk + "'");
+    return texto(db,
+                 "select trim(uq.rdb$relation_name) || ' ' || trim(rc.rdb$update_rule) || ' ' || "
+                 "trim(rc.rdb$delete_rule) from rdb$ref_constraints rc join rdb$relation_constraints uq "
+                 "on uq.rdb$constraint_name = rc.rdb$const_name_uq where rc.rdb$constraint_name = '" +
+                     fk + "'");
 }
 
 // "<table> <type> <position> <active|inactive>", "" when the trigger is absent.
 std::string gatilho(fb::Attachment& db, const std::string& nome) {
-    const auto v = valor(db, "select trim(rdb$relation_name) || ' ' || rdb$trigger_type || ' ' || "
-                             "rdb$trigger_sequence || ' ' || iif(coalesce(rdb$trigger_inactive, 0) = 0, "
-                             "'active', 'inactive') from rdb$triggers where rdb$trigger_name = '" + nome + "'");
+    const auto v = valor(db,
+                         "select trim(rdb$relation_name) || ' ' || rdb$trigger_type || ' ' || "
+                         "rdb$trigger_sequence || ' ' || iif(coalesce(rdb$trigger_inactive, 0) = 0, "
+                         "'active', 'inactive') from rdb$triggers where rdb$trigger_name = '" +
+                             nome + "'");
     return v ? aparado(v) : "";
 }
 
@@ -150,8 +157,7 @@ void aplicaEConfere(testdb::Harness& h, int n, const std::string& esperado, cons
                 a += 3;
                 ++k;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     EXPECT_EQ(e, ecos.size()) << "statements ran that should not have";
@@ -167,9 +173,9 @@ struct CasoPasso {
     const char* fresh;
     const char* again;
     std::vector<std::string> alertasAgain;  // a text of each Again alert's message
-    Acao antes;          // rows the step works on, before its first run
-    Acao confereFresh;   // catalogue and rows after the first run
-    Acao antesAgain;     // changes the second run must undo or keep
+    Acao antes;                             // rows the step works on, before its first run
+    Acao confereFresh;                      // catalogue and rows after the first run
+    Acao antesAgain;                        // changes the second run must undo or keep
     Acao confereAgain;
 };
 
@@ -188,9 +194,10 @@ void antes2(fb::Attachment& db) {
     db.execute("insert into clientes (codigo_cli, nome_cli, usuario) values (1, 'CLIENTE', 'TESTE')");
     db.execute("insert into vendedor (codigo_ven, nome_ven, sr_recno) values (1, 'VENDEDOR', 1)");
     db.execute("insert into siestpro (codigo_pro, nome_pro) values (1, 'PROMOTOR')");
-    db.execute("insert into op_entpneu (cod_entrada, numcoleta, cod_cli, cod_vendedor, cod_repre, vrunitcarca, "
-               "qtdpneu, dtemissao, dtentrada, nfremessa, cod_usuario, data, nome_usuario, cod_nucleo) "
-               "values (1, 1, 1, 1, 1, 0, 1, '2024-01-02', '2024-01-02', 'N', 1, '2024-01-02', 'TESTE', 5)");
+    db.execute(
+        "insert into op_entpneu (cod_entrada, numcoleta, cod_cli, cod_vendedor, cod_repre, vrunitcarca, "
+        "qtdpneu, dtemissao, dtentrada, nfremessa, cod_usuario, data, nome_usuario, cod_nucleo) "
+        "values (1, 1, 1, 1, 1, 0, 1, '2024-01-02', '2024-01-02', 'N', 1, '2024-01-02', 'TESTE', 5)");
     inserePneu(db, 1, 1);   // its intake row names unit 5
     inserePneu(db, 2, 99);  // no intake row
 }
@@ -215,8 +222,9 @@ void passo3(fb::Attachment& db) {
         EXPECT_EQ(dominio(db, "OP_PARAM", c), "INTEIRO");
         EXPECT_EQ(defaultDe(db, "OP_PARAM", c), "DEFAULT 0");
     }
-    EXPECT_EQ(texto(db, "select min_prep_manc || ' ' || max_prep_manc || ' ' || min_cola || ' ' || max_cola "
-                        "from op_param"),
+    EXPECT_EQ(texto(db,
+                    "select min_prep_manc || ' ' || max_prep_manc || ' ' || min_cola || ' ' || max_cola "
+                    "from op_param"),
               "0 0 0 0");
     EXPECT_EQ(dominio(db, "OP_FLUX_DEPEND", "TEMP_COLA"), "SIM_NAO_NPADRAO");
     EXPECT_GT(conta(db, "select count(*) from op_flux_depend"), 0);
@@ -229,9 +237,9 @@ void antesAgain3(fb::Attachment& db) {
 }
 
 void custoPrimeiroLayout(fb::Attachment& db) {
-    const std::vector<Coluna> esperado = {
-        {"COD_CUS", "NUM_DOCUMENTO", true}, {"COD_PROD", "COD_PRODUTO", false}, {"DATA_INI", "DATA", false},
-        {"DATA_FIM", "DATA", false},        {"VR_CUSTO", "VALOR_7-2", false},   {"USUARIO", "USUARIO", false}};
+    const std::vector<Coluna> esperado = {{"COD_CUS", "NUM_DOCUMENTO", true}, {"COD_PROD", "COD_PRODUTO", false},
+                                          {"DATA_INI", "DATA", false},        {"DATA_FIM", "DATA", false},
+                                          {"VR_CUSTO", "VALOR_7-2", false},   {"USUARIO", "USUARIO", false}};
     const auto cs = colunas(db, "OP_CUST_PROD");
     ASSERT_EQ(cs.size(), esperado.size());
     for (size_t i = 0; i < cs.size(); ++i) {
@@ -261,8 +269,9 @@ void passo4(fb::Attachment& db) {
     // The insert trigger draws the key when it comes null (left out, it takes
     // the domain's default 0).
     item(db, "P4");
-    db.execute("insert into op_cust_prod (cod_cus, cod_prod, data_ini, data_fim, vr_custo, usuario) "
-               "values (null, 'P4', '2024-01-01', '2024-01-31', 1.5, 'TESTE')");
+    db.execute(
+        "insert into op_cust_prod (cod_cus, cod_prod, data_ini, data_fim, vr_custo, usuario) "
+        "values (null, 'P4', '2024-01-01', '2024-01-31', 1.5, 'TESTE')");
     EXPECT_EQ(texto(db, "select cod_cus from op_cust_prod where cod_prod = 'P4'"), "1");
 }
 
@@ -278,9 +287,10 @@ void passo5(fb::Attachment& db) {
     EXPECT_TRUE(cs[2].notNull);
     EXPECT_EQ(cs[3].nome, "USUARIO");
     EXPECT_TRUE(cs[3].notNull);
-    EXPECT_EQ(texto(db, "select f.rdb$field_type || ' ' || f.rdb$field_precision || ' ' || -f.rdb$field_scale "
-                        "from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
-                        "where r.rdb$relation_name = 'OP_MOT_SUCAT' and r.rdb$field_name = 'COD_MOT_SUC'"),
+    EXPECT_EQ(texto(db,
+                    "select f.rdb$field_type || ' ' || f.rdb$field_precision || ' ' || -f.rdb$field_scale "
+                    "from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                    "where r.rdb$relation_name = 'OP_MOT_SUCAT' and r.rdb$field_name = 'COD_MOT_SUC'"),
               "8 5 0");  // NUMERIC(5,0) is stored as a 32-bit integer
     const auto pk = restricao(db, "OP_MOT_SUCAT", "PK_OP_MOT_SUCAT");
     ASSERT_TRUE(pk);
@@ -306,14 +316,15 @@ void passo5Again(fb::Attachment& db) {
 
 void antes6(fb::Attachment& db) {
     item(db, "P6");
-    db.execute("insert into op_cust_prod (cod_cus, cod_prod, data_ini, data_fim, vr_custo, usuario) "
-               "values (null, 'P6', '2024-01-01', '2024-01-31', 1.5, 'TESTE')");
+    db.execute(
+        "insert into op_cust_prod (cod_cus, cod_prod, data_ini, data_fim, vr_custo, usuario) "
+        "values (null, 'P6', '2024-01-01', '2024-01-31', 1.5, 'TESTE')");
 }
 
 void custoSegundoLayout(fb::Attachment& db) {
-    const std::vector<Coluna> esperado = {
-        {"COD_LANC", "NUM_DOCUMENTO", true}, {"COD_CUS", "NUM_DOCUMENTO", true}, {"DATA_INI", "DATA", false},
-        {"DATA_FIM", "DATA", false},         {"VR_CUSTO", "VALOR_7-2", false},   {"USUARIO", "USUARIO", false}};
+    const std::vector<Coluna> esperado = {{"COD_LANC", "NUM_DOCUMENTO", true}, {"COD_CUS", "NUM_DOCUMENTO", true},
+                                          {"DATA_INI", "DATA", false},         {"DATA_FIM", "DATA", false},
+                                          {"VR_CUSTO", "VALOR_7-2", false},    {"USUARIO", "USUARIO", false}};
     const auto cs = colunas(db, "OP_CUST_PROD");
     ASSERT_EQ(cs.size(), esperado.size());
     for (size_t i = 0; i < cs.size(); ++i) {
@@ -354,8 +365,9 @@ void passo6(fb::Attachment& db) {
     // The first layout went with its rows.
     EXPECT_EQ(conta(db, "select count(*) from op_cust_prod"), 0);
     db.execute("insert into op_tab_cus (cod_tab, descricao, usuario) values (1, 'TABELA', 'TESTE')");
-    db.execute("insert into op_cust_prod (cod_lanc, cod_cus, data_ini, data_fim, vr_custo, usuario) "
-               "values (null, 1, '2024-02-01', '2024-02-29', 2.5, 'TESTE')");
+    db.execute(
+        "insert into op_cust_prod (cod_lanc, cod_cus, data_ini, data_fim, vr_custo, usuario) "
+        "values (null, 1, '2024-02-01', '2024-02-29', 2.5, 'TESTE')");
     EXPECT_EQ(texto(db, "select cod_lanc from op_cust_prod"), "2");  // the generator of step 4 goes on
 }
 
@@ -431,8 +443,9 @@ void passo15(fb::Attachment& db) {
     EXPECT_EQ(gatilho(db, "OP_APLIC_LIG_AI0"), "OP_APLIC_LIG 2 0 active");
     EXPECT_EQ(gatilho(db, "OP_APLIC_LIG_AU0"), "OP_APLIC_LIG 4 0 active");
     // OP_APLIMANC has no delete trigger any more.
-    EXPECT_EQ(conta(db, "select count(*) from rdb$triggers where rdb$relation_name = 'OP_APLIMANC' "
-                        "and rdb$trigger_type in (5, 6)"),
+    EXPECT_EQ(conta(db,
+                    "select count(*) from rdb$triggers where rdb$relation_name = 'OP_APLIMANC' "
+                    "and rdb$trigger_type in (5, 6)"),
               0);
 }
 
@@ -452,8 +465,14 @@ const std::vector<CasoPasso> kPassos = {
     {12, "R", "S", {}, nada, passo12, nada, passo12},
     {13, "RR", "SR", {}, nada, passo13, antesAgain13, passo13},
     {14, "R", "S", {}, nada, passo14, nada, passo14},
-    {15, "RRRRRRRRR", "RRRARRAAA", {"OP_APLIMANC_BID0", "OP_APLIC_LIG_BD0", "OP_APLIC_LIG_AI0", "OP_APLIC_LIG_AU0"},
-     nada, passo15, nada, passo15},
+    {15,
+     "RRRRRRRRR",
+     "RRRARRAAA",
+     {"OP_APLIMANC_BID0", "OP_APLIC_LIG_BD0", "OP_APLIC_LIG_AI0", "OP_APLIC_LIG_AU0"},
+     nada,
+     passo15,
+     nada,
+     passo15},
 };
 
 class PassoFreshAgain : public ::testing::TestWithParam<CasoPasso> {};
@@ -500,14 +519,16 @@ TEST(Passos01a15, SecondRunGivesOnlyTheAgainAlertsAndKeepsCostPeriods) {
     custoSegundoLayout(db);
     EXPECT_EQ(texto(db, "select descricao from op_cadoperacao where cod_operacao = 140"), "Recusa de Pneu");
     EXPECT_EQ(conta(db, "select count(*) from op_flux_depend where temp_cola is distinct from 'N'"), 0);
-    EXPECT_EQ(texto(db, "select min_prep_manc || max_prep_manc || min_cola || max_cola || pesq_env || pesq_iner || "
-                        "pesq_prot || pesq_saco || tam_lote from op_param"),
+    EXPECT_EQ(texto(db,
+                    "select min_prep_manc || max_prep_manc || min_cola || max_cola || pesq_env || pesq_iner || "
+                    "pesq_prot || pesq_saco || tam_lote from op_param"),
               "0000SSSS13");
     EXPECT_EQ(texto(db, "select ver_cv from op_param"), "0");
 
     db.execute("insert into op_tab_cus (cod_tab, descricao, usuario) values (1, 'TABELA', 'TESTE')");
-    db.execute("insert into op_cust_prod (cod_cus, data_ini, data_fim, vr_custo, usuario) "
-               "values (1, '2024-01-01', '2024-12-31', 12.5, 'TESTE')");
+    db.execute(
+        "insert into op_cust_prod (cod_cus, data_ini, data_fim, vr_custo, usuario) "
+        "values (1, '2024-01-01', '2024-12-31', 12.5, 'TESTE')");
 
     h.conv.aplicaPassos(1, 15);
     ASSERT_TRUE(h.conv.excecoes);

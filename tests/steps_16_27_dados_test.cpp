@@ -56,11 +56,21 @@ struct Conjunto {
 };
 
 const Conjunto kConjuntos[] = {
-    {1, 35, {{1, 19}, {2, 16}}, {{1, {1, 140, 100}}, {15, {1, 270, 280}}, {23, {2, 150, 130}}, {35, {2, 350, 320}}}, ";"},
-    {2, 54, {{1, 19}, {2, 15}, {4, 20}},
-     {{1, {1, 130, 100}}, {14, {1, 270, 260}}, {23, {2, 170, 130}}, {48, {4, 265, 260}}, {54, {4, 350, 320}}}, "; "},
-    {3, 35, {{1, 13}, {2, 3}, {5, 2}, {4, 17}},
-     {{1, {1, 140, 100}}, {13, {1, 360, 350}}, {16, {2, 350, 130}}, {17, {5, 140, 100}}, {33, {4, 290, 270}}}, ";"},
+    {1,
+     35,
+     {{1, 19}, {2, 16}},
+     {{1, {1, 140, 100}}, {15, {1, 270, 280}}, {23, {2, 150, 130}}, {35, {2, 350, 320}}},
+     ";"},
+    {2,
+     54,
+     {{1, 19}, {2, 15}, {4, 20}},
+     {{1, {1, 130, 100}}, {14, {1, 270, 260}}, {23, {2, 170, 130}}, {48, {4, 265, 260}}, {54, {4, 350, 320}}},
+     "; "},
+    {3,
+     35,
+     {{1, 13}, {2, 3}, {5, 2}, {4, 17}},
+     {{1, {1, 140, 100}}, {13, {1, 360, 350}}, {16, {2, 350, 130}}, {17, {5, 140, 100}}, {33, {4, 290, 270}}},
+     ";"},
 };
 
 TEST(FluxosPreCadastrados, InsertTextsRowsAndOrder) {
@@ -81,10 +91,12 @@ TEST(FluxosPreCadastrados, InsertTextsRowsAndOrder) {
         for (const auto& [ordem, linha] : c.amostras) EXPECT_EQ(linhaDe(textos[ordem - 1]), linha) << "row " << ordem;
     }
     // The exact text of one row of each form.
-    EXPECT_EQ(steps::InsertFluxo1()[0],
-              " INSERT INTO OP_OPERVEROPER (CODFLUXO, CODOPERR, CODOPERVERIF) \r                    VALUES (1, 140, 100);");
-    EXPECT_EQ(steps::InsereFluxo2()[53],
-              " INSERT INTO OP_OPERVEROPER (CODFLUXO, CODOPERR, CODOPERVERIF) \r                    VALUES (4, 350, 320); ");
+    EXPECT_EQ(
+        steps::InsertFluxo1()[0],
+        " INSERT INTO OP_OPERVEROPER (CODFLUXO, CODOPERR, CODOPERVERIF) \r                    VALUES (1, 140, 100);");
+    EXPECT_EQ(
+        steps::InsereFluxo2()[53],
+        " INSERT INTO OP_OPERVEROPER (CODFLUXO, CODOPERR, CODOPERVERIF) \r                    VALUES (4, 350, 320); ");
 }
 
 // Choice 1, 2 or 3 on a database created by the program, then the same
@@ -113,10 +125,10 @@ TEST_P(FluxoEscolhido, StoredRowsAlertsAndRepeat) {
     for (const auto& f : coluna(h.db(), "select codfluxo from op_operveroper")) ++porFluxo[std::stoi(f)];
     EXPECT_EQ(porFluxo, c.porFluxo);
     auto existe = [&](const Linha& l) {
-        return valorAparado(h.db(), "select count(*) from op_operveroper where codfluxo = " +
-                                        std::to_string(std::get<0>(l)) + " and codoperr = " +
-                                        std::to_string(std::get<1>(l)) + " and codoperverif = " +
-                                        std::to_string(std::get<2>(l))) == "1";
+        return valorAparado(h.db(),
+                            "select count(*) from op_operveroper where codfluxo = " + std::to_string(std::get<0>(l)) +
+                                " and codoperr = " + std::to_string(std::get<1>(l)) +
+                                " and codoperverif = " + std::to_string(std::get<2>(l))) == "1";
     };
     for (const auto& l : c.presentes) EXPECT_TRUE(existe(l)) << std::get<0>(l) << "," << std::get<1>(l);
     for (const auto& l : c.ausentes) EXPECT_FALSE(existe(l)) << std::get<0>(l) << "," << std::get<1>(l);
@@ -158,10 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
         // every row stored
         CasoFluxo{1, 35, {{1, 19}, {2, 16}}, 0, {{1, 270, 280}, {2, 285, 280}, {2, 150, 130}}, {{1, 270, 260}}},
         // flow 4 is not registered: its 20 rows are refused
-        CasoFluxo{2, 34, {{1, 19}, {2, 15}}, 20, {{1, 270, 260}, {1, 280, 270}, {2, 170, 130}},
+        CasoFluxo{2,
+                  34,
+                  {{1, 19}, {2, 15}},
+                  20,
+                  {{1, 270, 260}, {1, 280, 270}, {2, 170, 130}},
                   {{2, 150, 130}, {4, 130, 100}, {4, 265, 260}}},
         // flows 4 and 5 are not registered: 17 + 2 rows refused
-        CasoFluxo{3, 16, {{1, 13}, {2, 3}}, 19, {{1, 360, 350}, {1, 180, 130}, {2, 350, 130}},
+        CasoFluxo{3,
+                  16,
+                  {{1, 13}, {2, 3}},
+                  19,
+                  {{1, 360, 350}, {1, 180, 130}, {2, 350, 130}},
                   {{1, 150, 130}, {5, 140, 100}, {4, 290, 270}}}),
     [](const auto& info) { return "Fluxo" + std::to_string(info.param.fluxo); });
 
@@ -218,10 +238,10 @@ TEST(Passos16a27, ColumnChangesKeepTheirRows) {
     EXPECT_EQ(coluna(db, flags), (std::vector<std::string>{"T", "N"}));
     EXPECT_THROW(db.execute("UPDATE OP_CADPNEU SET FLUXO_LIBERADO = 'X' WHERE COD_PNEU = 2"), fb::Error);
     // The new domain has no default: a tyre inserted without the flag gets null.
-    ASSERT_NO_THROW(db.execute(
-        "INSERT INTO OP_CADPNEU (COD_PNEU, COD_ENTRADA, NUMCOLETA, NUMPNEU, COD_PROCESSO, COD_FABRICANTE, "
-        "COD_MEDIDA, COD_MODELO, COD_DESENHO, COD_FORBORRA, COD_TPBORRA, REPROCESSO) "
-        "VALUES (3, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 0)"));
+    ASSERT_NO_THROW(
+        db.execute("INSERT INTO OP_CADPNEU (COD_PNEU, COD_ENTRADA, NUMCOLETA, NUMPNEU, COD_PROCESSO, COD_FABRICANTE, "
+                   "COD_MEDIDA, COD_MODELO, COD_DESENHO, COD_FORBORRA, COD_TPBORRA, REPROCESSO) "
+                   "VALUES (3, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 0)"));
     EXPECT_EQ(coluna(db, flags), (std::vector<std::string>{"T", "N", "<null>"}));
     h.conv.aplicaPassos(16, 16);  // again: nothing changes
     EXPECT_EQ(coluna(db, flags), (std::vector<std::string>{"T", "N", "<null>"}));
@@ -268,24 +288,28 @@ TEST_P(Passo19ComCoberturas, CodRaspaFilledFromTheScrapingRecord) {
     for (const char* t : {"OP_COBERTURA", "OP_RASPA"}) {
         const auto fks = db.query(
             "select trim(rdb$constraint_name) from rdb$relation_constraints "
-            "where rdb$constraint_type = 'FOREIGN KEY' and rdb$relation_name = '" + std::string(t) + "'");
+            "where rdb$constraint_type = 'FOREIGN KEY' and rdb$relation_name = '" +
+            std::string(t) + "'");
         for (const auto& r : fks.rows) db.execute("alter table " + std::string(t) + " drop constraint " + *r[0]);
     }
     auto raspa = [&](int cod, int pneu) {
-        db.execute("INSERT INTO OP_RASPA (COD_RASPA, COD_PNEU, REPROCESSO, MAQRASPA, PERIMETRO, RAIO, COD_PREMOLD, "
-                   "COD_USUARIO, DATA, HORA, NOME_USUARIO) VALUES (" + std::to_string(cod) + ", " +
-                   std::to_string(pneu) + ", 1, 1, 2500, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 'USUARIO')");
+        db.execute(
+            "INSERT INTO OP_RASPA (COD_RASPA, COD_PNEU, REPROCESSO, MAQRASPA, PERIMETRO, RAIO, COD_PREMOLD, "
+            "COD_USUARIO, DATA, HORA, NOME_USUARIO) VALUES (" +
+            std::to_string(cod) + ", " + std::to_string(pneu) +
+            ", 1, 1, 2500, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 'USUARIO')");
     };
     auto cobertura = [&](int cod, int pneu) {
-        db.execute("INSERT INTO OP_COBERTURA (COD_COB, COD_PNEU, REPROCESSO, NUMROLETA, COD_USUARIO, DATA, HORA, "
-                   "NOME_USUARIO) VALUES (" + std::to_string(cod) + ", " + std::to_string(pneu) +
-                   ", 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 'COBRIDOR')");
+        db.execute(
+            "INSERT INTO OP_COBERTURA (COD_COB, COD_PNEU, REPROCESSO, NUMROLETA, COD_USUARIO, DATA, HORA, "
+            "NOME_USUARIO) VALUES (" +
+            std::to_string(cod) + ", " + std::to_string(pneu) + ", 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 'COBRIDOR')");
     };
     raspa(71, 1);
     cobertura(1, 1);
     if (!c.todasComRaspa) {
         raspa(72, 2);
-        raspa(73, 2);     // two scraping records: ambiguous
+        raspa(73, 2);  // two scraping records: ambiguous
         cobertura(2, 2);
         cobertura(3, 3);  // none at all
     }
@@ -311,8 +335,10 @@ TEST_P(Passo19ComCoberturas, CodRaspaFilledFromTheScrapingRecord) {
         EXPECT_EQ(valorAparado(db, notNull), "0");
     }
     // the coverages keep their link to the scraping records either way
-    EXPECT_EQ(valorAparado(db, "select count(*) from rdb$relation_constraints "
-                               "where rdb$constraint_name = 'FK_OP_COBERTURA_OP_RASPA'"), "1");
+    EXPECT_EQ(valorAparado(db,
+                           "select count(*) from rdb$relation_constraints "
+                           "where rdb$constraint_name = 'FK_OP_COBERTURA_OP_RASPA'"),
+              "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Coberturas, Passo19ComCoberturas,

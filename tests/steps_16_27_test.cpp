@@ -50,7 +50,8 @@ std::string nulidade(fb::Attachment& db, const std::string& tab, const std::stri
         db,
         "select iif(coalesce(rf.rdb$null_flag, 0) = 1 or coalesce(f.rdb$null_flag, 0) = 1, 'not null', "
         "'null') from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-        "where rf.rdb$relation_name = " + q(tab) + " and rf.rdb$field_name = " + q(col));
+        "where rf.rdb$relation_name = " +
+            q(tab) + " and rf.rdb$field_name = " + q(col));
 }
 
 // A domain's data type as a definition would write it, with its check and default.
@@ -58,7 +59,8 @@ std::string tipoDominio(fb::Attachment& db, const std::string& dom) {
     const fb::Result r = db.query(
         "select rdb$field_type, coalesce(rdb$field_sub_type, 0), coalesce(rdb$field_precision, 0), "
         "coalesce(rdb$field_scale, 0), coalesce(rdb$character_length, 0), coalesce(rdb$character_set_id, -1), "
-        "rdb$validation_source, rdb$default_source from rdb$fields where rdb$field_name = " + q(dom));
+        "rdb$validation_source, rdb$default_source from rdb$fields where rdb$field_name = " +
+        q(dom));
     if (r.rows.empty()) return "<none>";
     const auto& w = r.rows[0];
     const int tipo = std::stoi(*w[0]), sub = std::stoi(*w[1]), prec = std::stoi(*w[2]), esc = std::stoi(*w[3]);
@@ -80,7 +82,8 @@ std::string restricao(fb::Attachment& db, const std::string& nome) {
         "ref.rdb$update_rule, ref.rdb$delete_rule from rdb$relation_constraints rc "
         "left join rdb$ref_constraints ref on ref.rdb$constraint_name = rc.rdb$constraint_name "
         "left join rdb$relation_constraints uq on uq.rdb$constraint_name = ref.rdb$const_name_uq "
-        "where rc.rdb$constraint_name = " + q(nome));
+        "where rc.rdb$constraint_name = " +
+        q(nome));
     if (r.rows.empty()) return "<none>";
     const auto& w = r.rows[0];
     const std::string indice = aparado(w[2]);
@@ -99,7 +102,8 @@ std::string gatilho(fb::Attachment& db, const std::string& nome) {
     return valorAparado(db,
                         "select trim(rdb$relation_name) || ' type ' || rdb$trigger_type || ' position ' || "
                         "rdb$trigger_sequence || iif(rdb$trigger_inactive = 1, ' inactive', ' active') "
-                        "from rdb$triggers where rdb$trigger_name = " + q(nome));
+                        "from rdb$triggers where rdb$trigger_name = " +
+                            q(nome));
 }
 
 std::string fonteGatilho(fb::Attachment& db, const std::string& nome) {
@@ -153,14 +157,13 @@ struct Fato {
 struct CasoPasso {
     int n;
     std::vector<std::pair<Resultado, Resultado>> resultados;  // Fresh, Again per statement
-    std::vector<std::vector<std::string>> alertasAgain;  // pieces of each Again alert's message, in order
+    std::vector<std::vector<std::string>> alertasAgain;       // pieces of each Again alert's message, in order
     std::vector<Fato> fatos;
 };
 
 Fato dominioColuna(const std::string& tab, const std::string& col, const std::string& antes,
                    const std::string& depois) {
-    return {tab + "." + col + " domain",
-            [=](fb::Attachment& db) { return dominioDe(db, tab, col); }, antes, depois};
+    return {tab + "." + col + " domain", [=](fb::Attachment& db) { return dominioDe(db, tab, col); }, antes, depois};
 }
 
 Fato chave(const std::string& nome, const std::string& antes, const std::string& depois) {
@@ -187,10 +190,11 @@ std::vector<CasoPasso> casos() {
          {},
          {{"OP_PARAM lot columns",
            [](fb::Attachment& db) {
-               return lista(db,
-                            "select trim(rdb$field_name) || ':' || trim(rdb$field_source) from rdb$relation_fields where "
-                            "rdb$relation_name = 'OP_PARAM' and rdb$field_name in ('TAM_LOTE', 'MIN_LOTE', "
-                            "'MAX_LOTE') order by rdb$field_name");
+               return lista(
+                   db,
+                   "select trim(rdb$field_name) || ':' || trim(rdb$field_source) from rdb$relation_fields where "
+                   "rdb$relation_name = 'OP_PARAM' and rdb$field_name in ('TAM_LOTE', 'MIN_LOTE', "
+                   "'MAX_LOTE') order by rdb$field_name");
            },
            "TAM_LOTE:INTEIRO", "MAX_LOTE:INTEIRO,MIN_LOTE:INTEIRO"},
           consulta("lot limits", "select min_lote || '/' || max_lote from op_param", "", "13/13")}},
@@ -307,8 +311,8 @@ std::vector<CasoPasso> casos() {
         {27,
          {R(Roda, Pula), R(Roda, Pula), R(Roda, Pula), R(Roda, Pula), R(Roda, Pula), R(Roda, Pula)},
          {},
-         {{"domain LIMIT_PESO_BAND", [](fb::Attachment& db) { return tipoDominio(db, "LIMIT_PESO_BAND"); },
-           "<none>", "NUMERIC(10,5)"},
+         {{"domain LIMIT_PESO_BAND", [](fb::Attachment& db) { return tipoDominio(db, "LIMIT_PESO_BAND"); }, "<none>",
+           "NUMERIC(10,5)"},
           dominioColuna("OP_PARAM", "PESO_BAND_INI", "<none>", "LIMIT_PESO_BAND"),
           dominioColuna("OP_PARAM", "PESO_BAND_FIM", "<none>", "LIMIT_PESO_BAND"),
           chave("PK_OP_ENTPNEU", "PRIMARY KEY OP_ENTPNEU(COD_ENTRADA,NUMCOLETA) index PK_OP_ENTPNEU",
@@ -326,8 +330,7 @@ struct Marca {
 };
 
 Marca marca(testdb::Harness& h) {
-    return {h.ui.echoes.size(), alertLines(h), h.ui.statuses.size(),
-            h.conv.mensagens.size(), h.ui.fluxoPerguntas};
+    return {h.ui.echoes.size(), alertLines(h), h.ui.statuses.size(), h.conv.mensagens.size(), h.ui.fluxoPerguntas};
 }
 
 // Applies step n once more and checks what each statement did against the
@@ -447,7 +450,8 @@ TEST(Passos16a27, GuardsOfTheStatements) {
     for (int n = 16; n <= 27; ++n)
         for (const auto& s : statements(n)) {
             const bool sistema = contem(s.sql, "RDB$RELATION_FIELDS");
-            EXPECT_EQ(!steps::comandosSe(s, steps::Recusa::EscritaSistema).empty(), sistema) << "step " << n << ": " << s.sql;
+            EXPECT_EQ(!steps::comandosSe(s, steps::Recusa::EscritaSistema).empty(), sistema)
+                << "step " << n << ": " << s.sql;
             if (sistema) {
                 EXPECT_EQ(s.sql.rfind(" update RDB$RELATION_FIELDS set", 0), 0u);
             }
@@ -567,8 +571,7 @@ TEST(Passos16a27, RunFromVersion24) {
         return std::find(ui.echoes.begin(), ui.echoes.end(), e) != ui.echoes.end();
     };
     for (int n = 16; n <= 24; ++n)
-        for (const auto& s : statements(n))
-            EXPECT_FALSE(ecoou(eco(s.sql))) << "step " << n << ": " << s.sql;
+        for (const auto& s : statements(n)) EXPECT_FALSE(ecoou(eco(s.sql))) << "step " << n << ": " << s.sql;
     for (int n : {25, 26}) {
         const auto cmds = statements(n);
         EXPECT_TRUE(ecoou(ecosEsperados(cmds.back(), somenteLeitura).back())) << "step " << n;

@@ -56,8 +56,9 @@ TEST(Passos28a38, FreshAndAgainOutcomesAndCatalogue) {
     };
     auto confere30 = [&] {
         EXPECT_EQ(gatilho(db, "OP_ENCAUTO_T_AI0"), "OP_ENCAUTO_T 2 active 0");
-        EXPECT_EQ(valor(db, "select count(*) from rdb$triggers where rdb$trigger_name = 'OP_ENCAUTO_T_AI0' and "
-                            "rdb$trigger_source containing 'numpasatual + 1'"),
+        EXPECT_EQ(valor(db,
+                        "select count(*) from rdb$triggers where rdb$trigger_name = 'OP_ENCAUTO_T_AI0' and "
+                        "rdb$trigger_source containing 'numpasatual + 1'"),
                   "1");
     };
     int msgs31 = 0;
@@ -72,8 +73,9 @@ TEST(Passos28a38, FreshAndAgainOutcomesAndCatalogue) {
     };
     auto confere32 = [&] {
         EXPECT_TRUE(gerador(db, "GEN_EXP_COL"));
-        EXPECT_EQ(valor(db, "select cast(rdb$description as varchar(100)) from rdb$generators where "
-                            "rdb$generator_name = 'GEN_EXP_COL'"),
+        EXPECT_EQ(valor(db,
+                        "select cast(rdb$description as varchar(100)) from rdb$generators where "
+                        "rdb$generator_name = 'GEN_EXP_COL'"),
                   "CONTADOR DAS COLETAS EXPORTADAS");
     };
     auto confere33 = [&] { EXPECT_EQ(coluna(db, "OP_PREMOLD", "PRE_COM_LIG"), "SIM_NAO_NPADRAO,NULL"); };
@@ -93,8 +95,9 @@ TEST(Passos28a38, FreshAndAgainOutcomesAndCatalogue) {
                   "FOREIGN KEY HIST_LIB_FLUX(COD_PNEU) -> OP_CADPNEU(COD_PNEU) index FK_HIST_LIB_FLUX_OP_CADPNEU");
     };
     auto confere35 = [&] {
-        EXPECT_EQ(linhasDe(db, "select trim(rdb$exception_name), rdb$message from rdb$exceptions where "
-                               "rdb$exception_name starting with 'PER_CUST_EM_USO' order by 1"),
+        EXPECT_EQ(linhasDe(db,
+                           "select trim(rdb$exception_name), rdb$message from rdb$exceptions where "
+                           "rdb$exception_name starting with 'PER_CUST_EM_USO' order by 1"),
                   (std::vector<std::string>{
                       "PER_CUST_EM_USO|Já foi cadastrado, custo neste período para este produto (inicial)",
                       "PER_CUST_EM_USO_F|Já foi cadastrado, custo neste período para este produto (final)"}));
@@ -104,19 +107,20 @@ TEST(Passos28a38, FreshAndAgainOutcomesAndCatalogue) {
                   (std::vector<std::string>{"COD_PREMOLD", "CODITEM", "COD_PNEU", "COD_MEDIDA", "DESC_MEDIDA",
                                             "DESC_PREMOLD", "VR_CUSTO", "VR_UNIT", "DATA_INI", "DATA_FIM", "GRUPO"}));
         EXPECT_EQ(colunas(db, "VW_CUSTO_MATERIAL_POR_CUSTO"),
-                  (std::vector<std::string>{"PROTAB", "COD_PREMOLD", "CODITEM", "COD_PNEU", "COD_MEDIDA",
-                                            "DESC_MEDIDA", "DESC_PREMOLD", "VR_CUSTO", "VR_UNIT", "DATA_INI",
-                                            "DATA_FIM", "GRUPO"}));
+                  (std::vector<std::string>{"PROTAB", "COD_PREMOLD", "CODITEM", "COD_PNEU", "COD_MEDIDA", "DESC_MEDIDA",
+                                            "DESC_PREMOLD", "VR_CUSTO", "VR_UNIT", "DATA_INI", "DATA_FIM", "GRUPO"}));
     };
     // Values already in QUANTIDADE columns, one of them with all 13 digits.
     auto antes37 = [&] {
         db.execute("insert into op_autoclave (cod_autoclave, desc_autoclave, qtd_pneu) values (1, 'A1', 12)");
-        db.execute("insert into op_autoclave (cod_autoclave, desc_autoclave, qtd_pneu) values (2, 'A2', "
-                   "9876543210123)");
+        db.execute(
+            "insert into op_autoclave (cod_autoclave, desc_autoclave, qtd_pneu) values (2, 'A2', "
+            "9876543210123)");
     };
     auto confere37 = [&] {
-        EXPECT_EQ(valor(db, "select rdb$field_precision || ',' || rdb$field_scale from rdb$fields where "
-                            "rdb$field_name = 'QUANTIDADE'"),
+        EXPECT_EQ(valor(db,
+                        "select rdb$field_precision || ',' || rdb$field_scale from rdb$fields where "
+                        "rdb$field_name = 'QUANTIDADE'"),
                   "18,0");
         EXPECT_EQ(tipo(db, "OP_AUTOCLAVE", "QTD_PNEU"), "NUMERIC(18,0)");
         EXPECT_EQ(tipo(db, "OP_PREPBANDA", "COD_LOTE1"), "NUMERIC(18,0)");
@@ -140,28 +144,17 @@ TEST(Passos28a38, FreshAndAgainOutcomesAndCatalogue) {
         std::function<void()> antes = {};
     };
     const std::vector<Aplicacao> casos = {
-        {28, "fresh", {R::Roda}, confere28},
-        {28, "again", {R::Roda}, confere28},
-        {29, "fresh", vezes(4, R::Roda), confere29},
-        {29, "again", vezes(4, R::Pula), confere29},
-        {30, "fresh", {R::Roda, R::Roda}, confere30},
-        {30, "again", {R::Roda, R::Roda}, confere30},
-        {31, "fresh", vezes(10, R::Roda), confere31},
-        {31, "again", vezes(10, R::Pula), confere31},
-        {32, "fresh", {R::Roda, R::Roda}, confere32},
-        {32, "again", {R::Pula, R::Roda}, confere32},
-        {33, "fresh", {R::Roda}, confere33},
-        {33, "again", {R::Pula}, confere33},
-        {34, "fresh", vezes(4, R::Roda), confere34},
-        {34, "again", vezes(4, R::Pula), confere34},
-        {35, "fresh", {R::Roda, R::Roda}, confere35},
-        {35, "again", {R::Roda, R::Roda}, confere35},
-        {36, "fresh", {R::Roda, R::Roda}, confere36},
-        {36, "again", {R::Alerta, R::Alerta}, confere36},
-        {37, "fresh", {R::Roda}, confere37, antes37},
-        {37, "again", {R::Roda}, confere37},
-        {38, "fresh", vezes(12, R::Roda), confere38},
-        {38, "again", vezes(12, R::Pula), confere38},
+        {28, "fresh", {R::Roda}, confere28},          {28, "again", {R::Roda}, confere28},
+        {29, "fresh", vezes(4, R::Roda), confere29},  {29, "again", vezes(4, R::Pula), confere29},
+        {30, "fresh", {R::Roda, R::Roda}, confere30}, {30, "again", {R::Roda, R::Roda}, confere30},
+        {31, "fresh", vezes(10, R::Roda), confere31}, {31, "again", vezes(10, R::Pula), confere31},
+        {32, "fresh", {R::Roda, R::Roda}, confere32}, {32, "again", {R::Pula, R::Roda}, confere32},
+        {33, "fresh", {R::Roda}, confere33},          {33, "again", {R::Pula}, confere33},
+        {34, "fresh", vezes(4, R::Roda), confere34},  {34, "again", vezes(4, R::Pula), confere34},
+        {35, "fresh", {R::Roda, R::Roda}, confere35}, {35, "again", {R::Roda, R::Roda}, confere35},
+        {36, "fresh", {R::Roda, R::Roda}, confere36}, {36, "again", {R::Alerta, R::Alerta}, confere36},
+        {37, "fresh", {R::Roda}, confere37, antes37}, {37, "again", {R::Roda}, confere37},
+        {38, "fresh", vezes(12, R::Roda), confere38}, {38, "again", vezes(12, R::Pula), confere38},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE("step " + std::to_string(c.passo) + " " + c.quando);
@@ -209,10 +202,16 @@ TEST(Passos28a38, RollerKeyOnExistingRows) {
     } casos[] = {
         // one alert names the rows; what waits for the refused part is left for a later run
         {"a roller without code", nullptr, {R::Roda, R::Alerta, R::Pula, R::Pula}, "COD_ROLETADEIRA,NULL", false},
-        {"two rollers with the same code", "update op_roletadeira set cod_rolet = 1 where cod_rolet is null",
-         {R::Pula, R::Roda, R::Alerta, R::Pula}, "COD_ROLETADEIRA,NOT NULL", false},
-        {"distinct codes", "update op_roletadeira set cod_rolet = 2 where desc_rolet = 'sem codigo'",
-         {R::Pula, R::Pula, R::Roda, R::Roda}, "COD_ROLETADEIRA,NOT NULL", true},
+        {"two rollers with the same code",
+         "update op_roletadeira set cod_rolet = 1 where cod_rolet is null",
+         {R::Pula, R::Roda, R::Alerta, R::Pula},
+         "COD_ROLETADEIRA,NOT NULL",
+         false},
+        {"distinct codes",
+         "update op_roletadeira set cod_rolet = 2 where desc_rolet = 'sem codigo'",
+         {R::Pula, R::Pula, R::Roda, R::Roda},
+         "COD_ROLETADEIRA,NOT NULL",
+         true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.rotulo);
@@ -242,10 +241,12 @@ TEST(Passos28a38, AutoclaveRecountAndClosingCounter) {
     db.execute("insert into op_autoclave (cod_autoclave, desc_autoclave, numpasatual) values (1, 'A1', 7)");
     db.execute("insert into op_autoclave (cod_autoclave, desc_autoclave, numpasatual) values (2, 'A2', 3)");
     // History: tyre 1 cured and closed in autoclave 1; autoclave 2 has none.
-    db.execute("insert into op_vulca (cod_vulca, cod_pneu, reprocesso, cod_auto, num_ordem, cod_usuario, data, hora, "
-               "nome_usuario, encerrado) values (1, 1, 1, 1, 1, 1, '2020-01-01', '10:00', 'x', 'S')");
-    db.execute("insert into op_encautcla (cod_enc, cod_pneu, reprocesso, cod_auto, cod_usuario, data, hora, "
-               "nome_usuario) values (1, 1, 1, 1, 1, '2020-01-01', '12:00', 'x')");
+    db.execute(
+        "insert into op_vulca (cod_vulca, cod_pneu, reprocesso, cod_auto, num_ordem, cod_usuario, data, hora, "
+        "nome_usuario, encerrado) values (1, 1, 1, 1, 1, 1, '2020-01-01', '10:00', 'x', 'S')");
+    db.execute(
+        "insert into op_encautcla (cod_enc, cod_pneu, reprocesso, cod_auto, cod_usuario, data, hora, "
+        "nome_usuario) values (1, 1, 1, 1, 1, '2020-01-01', '12:00', 'x')");
 
     aplicaEConfere(h, 30, {R::Roda, R::Roda});
     EXPECT_EQ(linhasDe(db, "select numpasatual from op_autoclave order by cod_autoclave"),
@@ -253,10 +254,12 @@ TEST(Passos28a38, AutoclaveRecountAndClosingCounter) {
         << "recounted from the history; no history gives null";
 
     // A load in autoclave 1: start, open curing of tyre 2.
-    db.execute("insert into op_iniauto (cod_ini, cod_auto, data, hora, nome_usuario, cod_usuario) values "
-               "(10, 1, '2020-02-01', '08:00', 'x', 1)");
-    db.execute("insert into op_vulca (cod_vulca, cod_pneu, reprocesso, cod_auto, num_ordem, cod_usuario, data, hora, "
-               "nome_usuario, encerrado) values (2, 2, 1, 1, 1, 1, '2020-02-01', '08:30', 'x', 'N')");
+    db.execute(
+        "insert into op_iniauto (cod_ini, cod_auto, data, hora, nome_usuario, cod_usuario) values "
+        "(10, 1, '2020-02-01', '08:00', 'x', 1)");
+    db.execute(
+        "insert into op_vulca (cod_vulca, cod_pneu, reprocesso, cod_auto, num_ordem, cod_usuario, data, hora, "
+        "nome_usuario, encerrado) values (2, 2, 1, 1, 1, 1, '2020-02-01', '08:30', 'x', 'N')");
 
     struct Fecho {
         int codEnct, autoclave;
@@ -265,15 +268,15 @@ TEST(Passos28a38, AutoclaveRecountAndClosingCounter) {
     for (const auto& f : fechos) {
         SCOPED_TRACE("closing " + std::to_string(f.codEnct) + " of autoclave " + std::to_string(f.autoclave));
         db.execute("insert into op_encauto_t (cod_enct, cod_auto, data, hora, nome_usuario, cod_usuario) values (" +
-                   std::to_string(f.codEnct) + ", " + std::to_string(f.autoclave) +
-                   ", '2020-02-02', '09:00', 'y', 2)");
+                   std::to_string(f.codEnct) + ", " + std::to_string(f.autoclave) + ", '2020-02-02', '09:00', 'y', 2)");
         EXPECT_EQ(linhasDe(db, "select numpasatual from op_autoclave order by cod_autoclave"), f.contadores);
     }
     // The baseline's actions of the closing are still there.
     EXPECT_EQ(valor(db, "select cod_ini from op_encauto_t where cod_enct = 20"), "10");
     EXPECT_EQ(valor(db, "select operacao from op_cadpneu where cod_pneu = 2"), "320");
-    EXPECT_EQ(linhasDe(db, "select cod_pneu, reprocesso, cod_auto, cod_usuario, trim(nome_usuario) from op_encautcla "
-                           "where cod_enct = 20"),
+    EXPECT_EQ(linhasDe(db,
+                       "select cod_pneu, reprocesso, cod_auto, cod_usuario, trim(nome_usuario) from op_encautcla "
+                       "where cod_enct = 20"),
               (std::vector<std::string>{"2|1|1|2|y"}));
     EXPECT_EQ(valor(db, "select count(*) from op_vulca where encerrado <> 'S'"), "0");
 }

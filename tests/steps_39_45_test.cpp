@@ -89,17 +89,20 @@ TEST(Passos39a45, FreshAndAgainOutcomesAndCatalogue) {
     // A closed-out curing under the trigger of step 39: the update alone.
     semChavesEstrangeiras(db, {"OP_CADPNEU", "OP_VULCA"});
     insereCarcaca(db, 1, 1, 1);
-    db.execute("insert into op_vulca (cod_vulca, cod_pneu, reprocesso, cod_auto, num_ordem, cod_usuario, data, hora, "
-               "nome_usuario, iniciado, encerrado) values (1, 1, 1, 1, 1, 1, '2020-01-01', '10:00', 'x', 7, 'N')");
+    db.execute(
+        "insert into op_vulca (cod_vulca, cod_pneu, reprocesso, cod_auto, num_ordem, cod_usuario, data, hora, "
+        "nome_usuario, iniciado, encerrado) values (1, 1, 1, 1, 1, 1, '2020-01-01', '10:00', 'x', 7, 'N')");
 
     auto confere39 = [&] {
         EXPECT_EQ(gatilho(db, "TRG_OP_VULC_ENCERRADO"), "OP_VULCA 4 active 0");
-        const auto antes = linhasDe(db, "select (select count(*) from op_encauto_t), (select count(*) from "
-                                        "op_encautcla), (select count(*) from op_movimcf), operacao from op_cadpneu");
+        const auto antes = linhasDe(db,
+                                    "select (select count(*) from op_encauto_t), (select count(*) from "
+                                    "op_encautcla), (select count(*) from op_movimcf), operacao from op_cadpneu");
         EXPECT_NO_THROW(db.execute("update op_vulca set encerrado = 'S' where cod_vulca = 1"));
         EXPECT_NO_THROW(db.execute("update op_vulca set encerrado = 'N' where cod_vulca = 1"));
-        EXPECT_EQ(linhasDe(db, "select (select count(*) from op_encauto_t), (select count(*) from op_encautcla), "
-                               "(select count(*) from op_movimcf), operacao from op_cadpneu"),
+        EXPECT_EQ(linhasDe(db,
+                           "select (select count(*) from op_encauto_t), (select count(*) from op_encautcla), "
+                           "(select count(*) from op_movimcf), operacao from op_cadpneu"),
                   antes);
     };
     auto semGatilho = [&] { EXPECT_EQ(gatilho(db, "TRG_OP_VULC_ENCERRADO"), "<no row>"); };
@@ -116,7 +119,7 @@ TEST(Passos39a45, FreshAndAgainOutcomesAndCatalogue) {
     auto confere41 = [&] {
         EXPECT_TRUE(gerador(db, "GEN_HIST_MANU_OP_ID"));
         EXPECT_EQ(colunas(db, "HIST_MANU_OP"), (std::vector<std::string>{"CODIGO", "OPERACAO", "DATA", "HORA",
-                                                                          "COD_PNEU", "USUARIO", "COD_USUARIO"}));
+                                                                         "COD_PNEU", "USUARIO", "COD_USUARIO"}));
         EXPECT_EQ(coluna(db, "HIST_MANU_OP", "COD_USUARIO").ends_with(",NOT NULL"), true);
         EXPECT_EQ(restricao(db, "PK_HIST_MANU_OP"), kChaves40a43[2].descricao);
         EXPECT_EQ(restricao(db, "FK_HIST_MANU_OP_1"), kChaves40a43[3].descricao);
@@ -253,17 +256,18 @@ TEST(Passos39a45, NewDatabaseBroughtTo45) {
                           "GEN_OP_MAPA_CARREGAMENTO_ID", "GEN_OP_DET_MAPA_CARREGAMENTO_ID"})
         EXPECT_TRUE(gerador(db, g)) << g;
     EXPECT_EQ(gatilho(db, "TRG_OP_VULC_ENCERRADO"), "<no row>");
-    EXPECT_EQ(valor(db, "select count(*) from rdb$triggers where rdb$trigger_name = 'OP_ENCAUTO_T_AI0' and "
-                        "rdb$trigger_source containing 'numpasatual + 1'"),
+    EXPECT_EQ(valor(db,
+                    "select count(*) from rdb$triggers where rdb$trigger_name = 'OP_ENCAUTO_T_AI0' and "
+                    "rdb$trigger_source containing 'numpasatual + 1'"),
               "1");
     EXPECT_EQ(tipo(db, "OP_AUTOCLAVE", "QTD_PNEU"), "NUMERIC(18,0)");
     EXPECT_EQ(coluna(db, "OP_APLIMANC", "QTD_MANC9"), "QUANTIDADE_2-0,NULL");
     EXPECT_EQ(linhasDe(db, "select cod_nucleo from nucleos order by 1"),
               (std::vector<std::string>{"0", "10", "11", "12", "20", "21", "22"}));
-    EXPECT_EQ(colunas(db, "VW_CUSTO_MATERIAL_POR_ITEM"),
-              (std::vector<std::string>{"COD_PREMOLD", "CODITEM", "COD_PNEU", "COD_MEDIDA", "DESC_MEDIDA",
-                                        "DESC_PREMOLD", "VR_CUSTO", "VR_UNIT", "DATA_INI", "DATA_FIM", "GRUPO",
-                                        "REPROCESSO"}));
+    EXPECT_EQ(
+        colunas(db, "VW_CUSTO_MATERIAL_POR_ITEM"),
+        (std::vector<std::string>{"COD_PREMOLD", "CODITEM", "COD_PNEU", "COD_MEDIDA", "DESC_MEDIDA", "DESC_PREMOLD",
+                                  "VR_CUSTO", "VR_UNIT", "DATA_INI", "DATA_FIM", "GRUPO", "REPROCESSO"}));
     EXPECT_EQ(colunas(db, "VW_CUSTO_MATERIAL_POR_CUSTO").front(), "PROTAB");
     EXPECT_EQ(valor(db, "select count(*) from vw_custo_material_por_custo"), "0");
     auto seg = bancoSenhas(h);

@@ -28,7 +28,8 @@ Movimentos movimentos(fb::Attachment& db, const std::string& filtro = "1 = 1") {
     Movimentos out;
     for (const auto& r : db.query("select trim(coditem_mov) || ' ' || cast(qtd as numeric(18,2)) || ' ' || "
                                   "cast(custmedio as numeric(18,2)) || ' ' || cod_pneu || ' ' || cod_operacao || "
-                                  "' ' || reg_operacao from op_movimcf where " + filtro + " order by cod_mov")
+                                  "' ' || reg_operacao from op_movimcf where " +
+                                  filtro + " order by cod_mov")
                              .rows)
         out.push_back(*r[0]);
     // Several movements of one statement come in the order of its join.
@@ -61,13 +62,19 @@ struct Fabrica {
         EXPECT_FALSE(h.conv.excecoes) << h.conv.excecoes->at(1);
         for (const char* t : {"(1, 'PREMOLDADOS')", "(2, 'LIGACOES')", "(3, 'MANCHOES')"})
             db.execute(std::string("insert into op_tab_cus (cod_tab, descricao) values ") + t);
-        struct Custo { const char *tabela, *ini, *fim, *valor; };
-        for (const Custo c : {Custo{"1", "2024-01-01", "2024-06-30", "12.5"}, Custo{"1", "2024-07-01", "2024-12-31", "99"},
-                              Custo{"2", "2024-01-01", "2024-12-31", "3.25"}, Custo{"3", "2024-01-01", "2024-12-31", "2.5"}})
-            db.execute(std::string("insert into op_cust_prod (cod_lanc, cod_cus, data_ini, data_fim, vr_custo, usuario) "
-                                   "values (null, ") + c.tabela + ", '" + c.ini + "', '" + c.fim + "', " + c.valor +
-                       ", 'TESTE')");
-        struct Item { const char *cod, *tab, *prodag; };
+        struct Custo {
+            const char *tabela, *ini, *fim, *valor;
+        };
+        for (const Custo c :
+             {Custo{"1", "2024-01-01", "2024-06-30", "12.5"}, Custo{"1", "2024-07-01", "2024-12-31", "99"},
+              Custo{"2", "2024-01-01", "2024-12-31", "3.25"}, Custo{"3", "2024-01-01", "2024-12-31", "2.5"}})
+            db.execute(
+                std::string("insert into op_cust_prod (cod_lanc, cod_cus, data_ini, data_fim, vr_custo, usuario) "
+                            "values (null, ") +
+                c.tabela + ", '" + c.ini + "', '" + c.fim + "', " + c.valor + ", 'TESTE')");
+        struct Item {
+            const char *cod, *tab, *prodag;
+        };
         for (const Item i : {Item{"PRE1", "1", "null"}, Item{"PRE2", "null", "null"}, Item{"LIG1", "2", "null"},
                              Item{"LIG2", "2", "null"}, Item{"PAG1", "null", "null"}, Item{"PAG3", "null", "null"},
                              Item{"MANC1", "3", "'PAG1'"}, Item{"MANC2", "3", "null"}, Item{"MANC3", "null", "'PAG3'"}})
@@ -76,16 +83,20 @@ struct Fabrica {
         db.execute("insert into siestuni (codigo_uni, nome_uni, usuario) values ('UN', 'UNIDADE', 'TESTE')");
         cadastrosDoPneu(db);
         db.execute("insert into op_maqraspa (cod_maq, desc_maq) values (1, 'RASPADEIRA')");
-        struct Premold { const char *cod, *item, *peso; };
+        struct Premold {
+            const char *cod, *item, *peso;
+        };
         for (const Premold p : {Premold{"1", "PRE1", "0.5"}, Premold{"2", "PRE2", "0.25"}})
             db.execute(std::string("insert into op_premold (cod_premold, cod_prod, pesobanda, cod_des, cod_for, "
                                    "cod_medida, desc_premold, largbanda, complem, compbanda, numbanrolo, pesorolo) "
-                                   "values (") + p.cod + ", '" + p.item + "', " + p.peso +
-                       ", 1, 1, 'UN', 'BANDA', 1, 1, 1, 1, 1)");
-        db.execute("insert into op_acessorios (cod_aces, desc_aces, cod_item, tipo_aces, pesometro) "
-                   "values (1, 'LIGACAO 1', 'LIG1', 5, 0.25)");
-        db.execute("insert into op_acessorios (cod_aces, desc_aces, cod_item, tipo_aces, pesometro) "
-                   "values (2, 'LIGACAO 2', 'LIG2', 5, 0.5)");
+                                   "values (") +
+                       p.cod + ", '" + p.item + "', " + p.peso + ", 1, 1, 'UN', 'BANDA', 1, 1, 1, 1, 1)");
+        db.execute(
+            "insert into op_acessorios (cod_aces, desc_aces, cod_item, tipo_aces, pesometro) "
+            "values (1, 'LIGACAO 1', 'LIG1', 5, 0.25)");
+        db.execute(
+            "insert into op_acessorios (cod_aces, desc_aces, cod_item, tipo_aces, pesometro) "
+            "values (2, 'LIGACAO 2', 'LIG2', 5, 0.5)");
         // Operation 265 has no seed row; the bonding records and their movements need one.
         db.execute("insert into op_cadoperacao (cod_operacao, descricao) values (265, 'Aplicacao Ligacao')");
         for (int p = 1; p <= 5; ++p) inserePneu(db, p, 1);
@@ -98,16 +109,20 @@ struct Fabrica {
     }
 
     void raspa(int pneu, int reprocesso, int premold) {
-        db.execute("insert into op_raspa (cod_pneu, reprocesso, maqraspa, perimetro, raio, cod_premold, cod_usuario, "
-                   "data, hora, nome_usuario) values (" + std::to_string(pneu) + ", " + std::to_string(reprocesso) +
-                   ", 1, 2000, 1, " + std::to_string(premold) + ", 1, '2024-01-01', '08:00:00', 'RASPADOR')");
+        db.execute(
+            "insert into op_raspa (cod_pneu, reprocesso, maqraspa, perimetro, raio, cod_premold, cod_usuario, "
+            "data, hora, nome_usuario) values (" +
+            std::to_string(pneu) + ", " + std::to_string(reprocesso) + ", 1, 2000, 1, " + std::to_string(premold) +
+            ", 1, '2024-01-01', '08:00:00', 'RASPADOR')");
     }
 
     // A coverage record; `ligacao` is a bonding strip code or "null".
     void cobertura(int cod, int pneu, const std::string& data, const std::string& ligacao) {
-        db.execute("insert into op_cobertura (cod_cob, cod_pneu, reprocesso, numroleta, cod_usuario, data, hora, "
-                   "cod_ligacao, nome_usuario) values (" + std::to_string(cod) + ", " + std::to_string(pneu) +
-                   ", 1, 1, 1, '" + data + "', '09:00:00', " + ligacao + ", 'COBRIDOR')");
+        db.execute(
+            "insert into op_cobertura (cod_cob, cod_pneu, reprocesso, numroleta, cod_usuario, data, hora, "
+            "cod_ligacao, nome_usuario) values (" +
+            std::to_string(cod) + ", " + std::to_string(pneu) + ", 1, 1, 1, '" + data + "', '09:00:00', " + ligacao +
+            ", 'COBRIDOR')");
     }
 
     std::map<std::string, std::string> saldos() {
@@ -126,8 +141,9 @@ TEST(BaixaEstoque, CoverageBooksPremoldAndBondingStrip) {
     f.cobertura(1, 1, "2024-06-30", "1");
     EXPECT_EQ(movimentos(db), (Movimentos{"LIG1 500.00 3.25 1 270 1", "PRE1 1000.00 12.50 1 270 1"}));
     // Dated now and effected nowhere yet.
-    EXPECT_EQ(texto(db, "select count(*) from op_movimcf where data = current_date and hora is not null "
-                        "and efetuado = 'N'"),
+    EXPECT_EQ(texto(db,
+                    "select count(*) from op_movimcf where data = current_date and hora is not null "
+                    "and efetuado = 'N'"),
               "2");
     EXPECT_EQ(saldo(db, "PRE1"), "-1000.00");
     EXPECT_EQ(saldo(db, "LIG1"), "-500.00");
@@ -140,14 +156,16 @@ TEST(BaixaEstoque, CoverageBooksPremoldAndBondingStrip) {
     EXPECT_TRUE(movimentos(db, "reg_operacao = 3").empty());
     // No cost entry valid on the coverage's date: cost 0.
     f.cobertura(4, 4, "2025-03-01", "1");
-    EXPECT_EQ(movimentos(db, "reg_operacao = 4"), (Movimentos{"LIG1 500.00 0.00 4 270 4", "PRE1 1000.00 0.00 4 270 4"}));
+    EXPECT_EQ(movimentos(db, "reg_operacao = 4"),
+              (Movimentos{"LIG1 500.00 0.00 4 270 4", "PRE1 1000.00 0.00 4 270 4"}));
     EXPECT_EQ(saldo(db, "PRE1"), "-3000.00");
     EXPECT_EQ(saldo(db, "LIG1"), "-1000.00");
 
     // Another bonding strip: the bonding movement takes its item and quantity;
     // cost and record stay.
     db.execute("update op_cobertura set cod_ligacao = 2 where cod_cob = 1");
-    EXPECT_EQ(movimentos(db, "reg_operacao = 1"), (Movimentos{"LIG2 1000.00 3.25 1 270 1", "PRE1 1000.00 12.50 1 270 1"}));
+    EXPECT_EQ(movimentos(db, "reg_operacao = 1"),
+              (Movimentos{"LIG2 1000.00 3.25 1 270 1", "PRE1 1000.00 12.50 1 270 1"}));
     EXPECT_EQ(saldo(db, "LIG1"), "-500.00");
     EXPECT_EQ(saldo(db, "LIG2"), "-1000.00");
     // From no strip to a strip: nothing is booked.
@@ -167,7 +185,8 @@ TEST(BaixaEstoque, CoverageBooksPremoldAndBondingStrip) {
     // change of the coverage and its movements stay as they were.
     EXPECT_THROW(db.execute("update op_cobertura set cod_ligacao = null where cod_cob = 4"), fb::Error);
     EXPECT_EQ(texto(db, "select cod_ligacao from op_cobertura where cod_cob = 4"), "1");
-    EXPECT_EQ(movimentos(db, "reg_operacao = 4"), (Movimentos{"LIG1 500.00 0.00 4 270 4", "PRE1 1000.00 0.00 4 270 4"}));
+    EXPECT_EQ(movimentos(db, "reg_operacao = 4"),
+              (Movimentos{"LIG1 500.00 0.00 4 270 4", "PRE1 1000.00 0.00 4 270 4"}));
 
     // Deleting a coverage removes both its movements and gives the quantities back.
     db.execute("delete from op_cobertura where cod_cob = 1");
@@ -217,8 +236,9 @@ TEST(BaixaEstoque, PatchApplicationBooksEveryPatchOfTheTyre) {
     EXPECT_EQ(saldo(db, "PAG1"), "-12.00");
 
     // A patch of another tyre without stock item books nothing.
-    db.execute("insert into op_aplimanc (cod_pneu, reprocesso, cod_usuario, data, hora, nome_usuario, cod_manc1, "
-               "qtd_manc1) values (2, 1, 1, '2024-05-01', '10:00:00', 'APLICADOR', 'MANC2', 3)");
+    db.execute(
+        "insert into op_aplimanc (cod_pneu, reprocesso, cod_usuario, data, hora, nome_usuario, cod_manc1, "
+        "qtd_manc1) values (2, 1, 1, '2024-05-01', '10:00:00', 'APLICADOR', 'MANC2', 3)");
     EXPECT_TRUE(movimentos(db, "cod_pneu = 2").empty());
 }
 
@@ -226,9 +246,11 @@ TEST(BaixaEstoque, BondingApplicationBooksItsStrip) {
     Fabrica f("baixa_ligacao");
     auto& db = f.db;
     auto liga = [&](int cod, int pneu, int ligacao) {
-        db.execute("insert into op_aplic_lig (cod_lig, cod_pneu, reprocesso, lote1, cod_usuario, data, hora, "
-                   "cod_ligacao, nome_usuario) values (" + std::to_string(cod) + ", " + std::to_string(pneu) +
-                   ", 1, 1, 1, '2024-02-01', '11:00:00', " + std::to_string(ligacao) + ", 'LIGADOR')");
+        db.execute(
+            "insert into op_aplic_lig (cod_lig, cod_pneu, reprocesso, lote1, cod_usuario, data, hora, "
+            "cod_ligacao, nome_usuario) values (" +
+            std::to_string(cod) + ", " + std::to_string(pneu) + ", 1, 1, 1, '2024-02-01', '11:00:00', " +
+            std::to_string(ligacao) + ", 'LIGADOR')");
     };
 
     liga(1, 1, 1);
@@ -256,8 +278,9 @@ TEST(BaixaEstoque, SwitchOffLeavesMovementsAlone) {
     Fabrica f("baixa_desligada");
     auto& db = f.db;
     f.cobertura(1, 1, "2024-03-01", "1");
-    db.execute("insert into op_aplic_lig (cod_lig, cod_pneu, reprocesso, lote1, cod_usuario, data, hora, cod_ligacao, "
-               "nome_usuario) values (1, 1, 1, 1, 1, '2024-02-01', '11:00:00', 1, 'LIGADOR')");
+    db.execute(
+        "insert into op_aplic_lig (cod_lig, cod_pneu, reprocesso, lote1, cod_usuario, data, hora, cod_ligacao, "
+        "nome_usuario) values (1, 1, 1, 1, 1, '2024-02-01', '11:00:00', 1, 'LIGADOR')");
     const Movimentos ligada = movimentos(db);
     ASSERT_EQ(ligada.size(), 3u);
     const auto saldos = f.saldos();
@@ -266,10 +289,12 @@ TEST(BaixaEstoque, SwitchOffLeavesMovementsAlone) {
         SCOPED_TRACE(valor);
         chave(db, valor);
         f.cobertura(2, 2, "2024-03-01", "1");
-        db.execute("insert into op_aplimanc (cod_pneu, reprocesso, cod_usuario, data, hora, nome_usuario, cod_manc1, "
-                   "qtd_manc1) values (1, 1, 1, '2024-05-01', '10:00:00', 'APLICADOR', 'MANC1', 2)");
-        db.execute("insert into op_aplic_lig (cod_lig, cod_pneu, reprocesso, lote1, cod_usuario, data, hora, "
-                   "cod_ligacao, nome_usuario) values (2, 2, 1, 1, 1, '2024-02-01', '11:00:00', 1, 'LIGADOR')");
+        db.execute(
+            "insert into op_aplimanc (cod_pneu, reprocesso, cod_usuario, data, hora, nome_usuario, cod_manc1, "
+            "qtd_manc1) values (1, 1, 1, '2024-05-01', '10:00:00', 'APLICADOR', 'MANC1', 2)");
+        db.execute(
+            "insert into op_aplic_lig (cod_lig, cod_pneu, reprocesso, lote1, cod_usuario, data, hora, "
+            "cod_ligacao, nome_usuario) values (2, 2, 1, 1, 1, '2024-02-01', '11:00:00', 1, 'LIGADOR')");
         db.execute("update op_cobertura set cod_ligacao = 2");
         db.execute("update op_aplimanc set alterado = 'S'");
         db.execute("update op_aplic_lig set cod_ligacao = 2");

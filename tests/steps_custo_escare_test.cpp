@@ -73,12 +73,12 @@ const CasoPeriodo kPeriodos[] = {
 };
 
 struct Layout {
-    int passos;             // steps applied
+    int passos;  // steps applied
     const char* nome;
-    const char* grupo;      // the column that groups the periods
-    const char* grupoA;     // its value for the existing period
+    const char* grupo;   // the column that groups the periods
+    const char* grupoA;  // its value for the existing period
     const char* grupoB;
-    const char* chave;      // the key the insert trigger draws
+    const char* chave;  // the key the insert trigger draws
 };
 
 class PeriodoDeCusto : public ::testing::TestWithParam<Layout> {};
@@ -120,8 +120,8 @@ TEST_P(PeriodoDeCusto, OverlapChecksOnInsertAndUpdate) {
         base();
         db.execute(insere(g, "'2030-01-01'", "'2030-01-31'"));
         const std::string chaveMovida = texto(db, "select max(" + std::string(L.chave) + ") from op_cust_prod");
-        const Resultado upd = resultado(db, "update op_cust_prod set data_ini = " + q(c.ini) + ", data_fim = " +
-                                                q(c.fim) + " where " + L.chave + " = " + chaveMovida);
+        const Resultado upd = resultado(db, "update op_cust_prod set data_ini = " + q(c.ini) +
+                                                ", data_fim = " + q(c.fim) + " where " + L.chave + " = " + chaveMovida);
         EXPECT_EQ(nome(upd), nome(c.esperado)) << "update";
         EXPECT_EQ(texto(db, "select count(*) from op_cust_prod where data_ini = '2030-01-01'"),
                   upd == Resultado::Aceito ? "0" : "1");
@@ -176,8 +176,9 @@ Estado estado(fb::Attachment& db, int pneu) {
     e.preps = texto(db, "select count(*) from op_prepmanc where cod_pneu = " + p);
     e.aplis = texto(db, "select count(*) from op_aplimanc where cod_pneu = " + p);
     e.operacao = texto(db, "select operacao from op_cadpneu where cod_pneu = " + p);
-    for (const auto& r : db.query("select oper_rep, realizada from op_operacoes_rep where cod_pneu = " + p +
-                                  " order by cod_oper_rep").rows)
+    for (const auto& r :
+         db.query("select oper_rep, realizada from op_operacoes_rep where cod_pneu = " + p + " order by cod_oper_rep")
+             .rows)
         e.repeticoes += *r[0] + "=" + *r[1] + " ";
     return e;
 }
@@ -195,31 +196,39 @@ TEST(Escareacao, PatchRecordsOnlyWhenTheSituationLeaves2ForANewPatchlessTyre) {
         ++pneu;
         const std::string p = std::to_string(pneu);
         // The tyre is in its second pass through the plant.
-        db.execute("insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
-                   "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso, operacao) values (" +
-                   p + ", " + p + ", 1, '" + p + "', 1, 1, 1, 1, 1, 1, 1, 2, 170)");
-        struct Repeticao { int reprocesso, oper; };
+        db.execute(
+            "insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
+            "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso, operacao) values (" +
+            p + ", " + p + ", 1, '" + p + "', 1, 1, 1, 1, 1, 1, 1, 2, 170)");
+        struct Repeticao {
+            int reprocesso, oper;
+        };
         for (const Repeticao r : {Repeticao{2, 180}, Repeticao{2, 190}, Repeticao{2, 220}, Repeticao{1, 180}})
             db.execute("insert into op_operacoes_rep (cod_pneu, reprocesso, oper_rep, oper_orig, realizada) values (" +
                        p + ", " + std::to_string(r.reprocesso) + ", " + std::to_string(r.oper) + ", 130, 'N')");
         auto preparacao = [&](int reprocesso) {
-            db.execute("insert into op_prepmanc (cod_pneu, reprocesso, qtd_manc, aprovado, cod_usuario, data, hora, "
-                       "nome_usuario) values (" + p + ", " + std::to_string(reprocesso) +
-                       ", 1, 1, 1, '2024-01-01', '08:00:00', 'ANTES')");
+            db.execute(
+                "insert into op_prepmanc (cod_pneu, reprocesso, qtd_manc, aprovado, cod_usuario, data, hora, "
+                "nome_usuario) values (" +
+                p + ", " + std::to_string(reprocesso) + ", 1, 1, 1, '2024-01-01', '08:00:00', 'ANTES')");
         };
         if (c.jaTem == JaTem::Preparacao) preparacao(2);
         if (c.jaTem == JaTem::PreparacaoAnterior) preparacao(1);
         if (c.jaTem == JaTem::Aplicacao)
-            db.execute("insert into op_aplimanc (cod_pneu, reprocesso, cod_usuario, data, hora, nome_usuario) "
-                       "values (" + p + ", 2, 1, '2024-01-01', '08:00:00', 'ANTES')");
-        db.execute("insert into op_escare (cod_escare, cod_pneu, reprocesso, cod_sitpneu, cod_usuario, data, hora, "
-                   "nome_usuario) values (" + p + ", " + p + ", 2, " + std::to_string(c.de) +
-                   ", 1, '2024-01-01', '08:00:00', 'ESCAREADOR')");
+            db.execute(
+                "insert into op_aplimanc (cod_pneu, reprocesso, cod_usuario, data, hora, nome_usuario) "
+                "values (" +
+                p + ", 2, 1, '2024-01-01', '08:00:00', 'ANTES')");
+        db.execute(
+            "insert into op_escare (cod_escare, cod_pneu, reprocesso, cod_sitpneu, cod_usuario, data, hora, "
+            "nome_usuario) values (" +
+            p + ", " + p + ", 2, " + std::to_string(c.de) + ", 1, '2024-01-01', '08:00:00', 'ESCAREADOR')");
 
         const Estado antes = estado(db, pneu);
         db.execute("update op_escare set cod_sitpneu = " + std::to_string(c.para) +
                    ", cod_usuario = 77, data = '2024-03-05', hora = '10:20:30', nome_usuario = 'REVISOR' "
-                   "where cod_escare = " + p);
+                   "where cod_escare = " +
+                   p);
         const Estado depois = estado(db, pneu);
 
         if (!c.age) {
@@ -232,13 +241,17 @@ TEST(Escareacao, PatchRecordsOnlyWhenTheSituationLeaves2ForANewPatchlessTyre) {
         // Only the 180 and 190 repetitions of the skiving's reprocess are done.
         EXPECT_EQ(depois.repeticoes, "180=S 190=S 220=N 180=N ");
         // The new records carry the changed skiving's values.
-        EXPECT_EQ(texto(db, "select reprocesso || ' ' || qtd_manc || ' ' || aprovado || ' ' || cod_usuario || ' ' || "
-                            "data || ' ' || hora || ' ' || trim(nome_usuario) || ' ' || alterado || ' ' || utiliza || "
-                            "' ' || cod_operacao from op_prepmanc where cod_pneu = " + p + " and reprocesso = 2"),
+        EXPECT_EQ(texto(db,
+                        "select reprocesso || ' ' || qtd_manc || ' ' || aprovado || ' ' || cod_usuario || ' ' || "
+                        "data || ' ' || hora || ' ' || trim(nome_usuario) || ' ' || alterado || ' ' || utiliza || "
+                        "' ' || cod_operacao from op_prepmanc where cod_pneu = " +
+                            p + " and reprocesso = 2"),
                   "2 0 1 77 2024-03-05 10:20:30.0000 REVISOR N N 180");
-        EXPECT_EQ(texto(db, "select reprocesso || ' ' || cod_usuario || ' ' || data || ' ' || hora || ' ' || "
-                            "trim(nome_usuario) || ' ' || alterado || ' ' || utiliza || ' ' || cod_operacao || ' ' || "
-                            "coalesce(cod_manc1, '-') from op_aplimanc where cod_pneu = " + p),
+        EXPECT_EQ(texto(db,
+                        "select reprocesso || ' ' || cod_usuario || ' ' || data || ' ' || hora || ' ' || "
+                        "trim(nome_usuario) || ' ' || alterado || ' ' || utiliza || ' ' || cod_operacao || ' ' || "
+                        "coalesce(cod_manc1, '-') from op_aplimanc where cod_pneu = " +
+                            p),
                   "2 77 2024-03-05 10:20:30.0000 REVISOR N N 190 -");
     }
 }

@@ -175,8 +175,7 @@ TEST(CustoMaterial, ViewsPerVersion) {
           "105|PM2|12|10.0000|10.0000|0.0000" + V}},
         {45,
          {"101|PM1|11|PRE KG|3.0900|3.0900" + P + "G1|<null>|1", "101|LG1|21|LIG KG|0.6200|0.6200" + P + "G3|<null>|1",
-          "101|LG2|22|LIG UN|0.0000|0.0000" + P + "G3|<null>|1",
-          "101|PX1|0|MANCHAO|1.0000|0.0000" + P + "G2|<null>|1",
+          "101|LG2|22|LIG UN|0.0000|0.0000" + P + "G3|<null>|1", "101|PX1|0|MANCHAO|1.0000|0.0000" + P + "G2|<null>|1",
           "101|PX1|0|MANCHAO|1.0000|0.0000" + P + "G2|<null>|1",
           "101|PX1|0|MANCHAO|1.0000|0.0000" + P + "G2|<null>|1",  // slot 6
           "102|PM2|12|PRE UN|1.0000|0.0000" + P + "G1|<null>|1", "102|PX1|0|MANCHAO|1.0000|0.0000" + P + "G2|<null>|1",
@@ -241,8 +240,7 @@ TEST(CustoMaterial, DefinitionTexts) {
     for (const auto& t : trechos)
         for (int v = 0; v < 3; ++v)
             for (int k = 0; k < 2; ++k) {
-                SCOPED_TRACE(std::string(t.texto) + " in version " + std::to_string(v) + " view " +
-                             std::to_string(k));
+                SCOPED_TRACE(std::string(t.texto) + " in version " + std::to_string(v) + " view " + std::to_string(k));
                 EXPECT_EQ(textos[v][k].find(t.texto) != std::string::npos, t.em[v][k]);
             }
 }

@@ -10,8 +10,8 @@
 
 #include "steps/catalogue.h"
 #include "tests/support/esquema.h"
-#include "tests/support/rows.h"
 #include "tests/support/harness.h"
+#include "tests/support/rows.h"
 #include "tests/support/steps_check.h"
 
 namespace {
@@ -29,11 +29,13 @@ const int kPassosCortados[] = {4, 6, 10, 13, 17, 19, 21, 24, 25, 27, 29, 31, 32,
 void linhasVivas(fb::Attachment& db) {
     passos_check::semChavesEstrangeiras(db, {"OP_COBERTURA", "OP_RASPA", "OP_ACESSORIOS", "CLIENTES", "SITPGER"});
     rows::insertRow(db, "OP_ROLETADEIRA", {{"COD_ROLET", "1"}, {"DESC_ROLET", "'ROLO'"}});
-    db.execute("INSERT INTO OP_RASPA (COD_RASPA, COD_PNEU, REPROCESSO, MAQRASPA, PERIMETRO, RAIO, COD_PREMOLD, "
-               "COD_USUARIO, DATA, HORA, NOME_USUARIO) VALUES (71, 1, 1, 1, 2500, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, "
-               "'USUARIO')");
-    db.execute("INSERT INTO OP_COBERTURA (COD_COB, COD_PNEU, REPROCESSO, NUMROLETA, COD_USUARIO, DATA, HORA, "
-               "NOME_USUARIO) VALUES (1, 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 'COBRIDOR')");
+    db.execute(
+        "INSERT INTO OP_RASPA (COD_RASPA, COD_PNEU, REPROCESSO, MAQRASPA, PERIMETRO, RAIO, COD_PREMOLD, "
+        "COD_USUARIO, DATA, HORA, NOME_USUARIO) VALUES (71, 1, 1, 1, 2500, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, "
+        "'USUARIO')");
+    db.execute(
+        "INSERT INTO OP_COBERTURA (COD_COB, COD_PNEU, REPROCESSO, NUMROLETA, COD_USUARIO, DATA, HORA, "
+        "NOME_USUARIO) VALUES (1, 1, 1, 1, 1, CURRENT_DATE, CURRENT_TIME, 'COBRIDOR')");
     rows::insertRow(db, "OP_ACESSORIOS", {{"COD_ACES", "5"}, {"PESOMETRO", "1.234"}});
     rows::insertRow(db, "SICADTP", {{"CODIGO_TP", "3"}});
     rows::insertRow(db, "CLIENTES", {{"CODIGO_CLI", "8"}, {"CODTAB_CLI", "3"}});
@@ -88,8 +90,8 @@ TEST_P(Retomada, StepCutOffThenAppliedAgainEndsAsOneApplication) {
             cortado.conv.aplicaPassos(15, 15);
             continue;
         }
-        const bool cortar = std::find(std::begin(kPassosCortados), std::end(kPassosCortados), n) !=
-                            std::end(kPassosCortados);
+        const bool cortar =
+            std::find(std::begin(kPassosCortados), std::end(kPassosCortados), n) != std::end(kPassosCortados);
         SCOPED_TRACE("step " + std::to_string(n));
         const size_t a0 = alertLines(inteiro);
         inteiro.conv.aplicaPassos(n, n);
@@ -126,8 +128,7 @@ TEST_P(Retomada, StepCutOffThenAppliedAgainEndsAsOneApplication) {
     EXPECT_EQ(linhasDe(cortado.db(), "SELECT COD_RASPA FROM OP_COBERTURA"), std::vector<std::string>{"71"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cortes, Retomada,
-                         ::testing::Values(Corte::AposPrimeiro, Corte::NoMeio, Corte::AntesDoUltimo),
+INSTANTIATE_TEST_SUITE_P(Cortes, Retomada, ::testing::Values(Corte::AposPrimeiro, Corte::NoMeio, Corte::AntesDoUltimo),
                          [](const auto& info) {
                              switch (info.param) {
                                  case Corte::AposPrimeiro: return std::string("AfterFirst");

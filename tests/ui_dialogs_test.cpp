@@ -33,8 +33,8 @@ struct CasoBotoes {
     bool comTitulo;
     const char* clica;  // "Ok", "Sim", "Não" or "fechar" (close box)
     bool resultado;
-    bool ok, sim, nao;   // visible buttons
-    const char* foco;    // initial focus
+    bool ok, sim, nao;  // visible buttons
+    const char* foco;   // initial focus
 };
 
 TEST_F(Dialogos, MensagemBotoesFocoEResultado) {
@@ -119,15 +119,9 @@ TEST_F(Dialogos, MensagemCresceConformeOTexto) {
             EXPECT_EQ(d->height(), h >= H ? h + d->btnSim->height() : H);
             EXPECT_EQ(d->width(), w >= W ? w : W);
             switch (c.cresce) {
-                case CasoTamanho::Design:
-                    EXPECT_EQ(d->size(), QSize(W, H));
-                    break;
-                case CasoTamanho::MaisAlto:
-                    EXPECT_GT(d->height(), H);
-                    break;
-                case CasoTamanho::MaisLargo:
-                    EXPECT_GT(d->width(), W);
-                    break;
+                case CasoTamanho::Design: EXPECT_EQ(d->size(), QSize(W, H)); break;
+                case CasoTamanho::MaisAlto: EXPECT_GT(d->height(), H); break;
+                case CasoTamanho::MaisLargo: EXPECT_GT(d->width(), W); break;
             }
             // The message and the buttons do not overlap.
             EXPECT_GT(d->grp1->y(), d->lblMsg->geometry().bottom());

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/interrupcao.h"
 #include "support/harness.h"
 #include "support/testdb.h"
 #include "tests/support/qt_env.h"
 #include "ui/fluxos.h"
 #include "ui/principal.h"
 #include "ui/umessage.h"
-#include "engine/interrupcao.h"
 
 namespace {
 
@@ -152,8 +152,7 @@ TEST_F(Janela, ControlesNomesTextosEPosicoes) {
 // --- alert panel ------------------------------------------------------------
 
 TEST_F(Janela, PainelDeAlertasTresEstados) {
-    const std::vector<std::string> alertas = {"Ver. Atualizada: 7", "Table unknown\nOP_X",
-                                              std::string(129, '-')};
+    const std::vector<std::string> alertas = {"Ver. Atualizada: 7", "Table unknown\nOP_X", std::string(129, '-')};
     form->mostraAlertas(alertas);
     // Alerts offered.
     EXPECT_TRUE(form->lbl1Exce->isVisible());
@@ -194,9 +193,17 @@ TEST_F(Janela, EscFechaDeQualquerControle) {
         std::function<QWidget*(ui::TForm1&)> alvo;
     };
     const Caso casos[] = {
-        {"cxm1", [](ui::TForm1& f) { f.page1->setCurrentWidget(f.pgSQLEXECUTION); return f.cxm1; }},
+        {"cxm1",
+         [](ui::TForm1& f) {
+             f.page1->setCurrentWidget(f.pgSQLEXECUTION);
+             return f.cxm1;
+         }},
         {"btnExec", [](ui::TForm1& f) { return f.btnExec; }},
-        {"cxmExce", [](ui::TForm1& f) { f.lbl1ExceClick(); return f.cxmExce; }},
+        {"cxmExce",
+         [](ui::TForm1& f) {
+             f.lbl1ExceClick();
+             return f.cxmExce;
+         }},
         {"janela", [](ui::TForm1& f) { return &f; }},
     };
     for (const auto& c : casos) {
@@ -271,7 +278,8 @@ TEST_F(Janela, MensagemEFluxoPelaInterfaceDoMotor) {
             auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->windowTitle(), c.caption);
-            EXPECT_EQ(d->lblMsg->text(), QStringLiteral("Configure o núcleo origem do Chão de Fábrica!\nCadastro >> Núcleos."));
+            EXPECT_EQ(d->lblMsg->text(),
+                      QStringLiteral("Configure o núcleo origem do Chão de Fábrica!\nCadastro >> Núcleos."));
             d->btnOk->click();
         });
         EXPECT_TRUE(form->mensagem(c.titulo, "Configure o núcleo origem do Chão de Fábrica!\rCadastro >> Núcleos.", 1));

@@ -63,7 +63,10 @@ TForm1::TForm1(const std::string& dirExe, QWidget* parent)
     qApp->installEventFilter(this);
 
     // Signals arrive on the engine's watcher thread: the window acts on them in its own.
-    engine::instalaInterrupcao([this] { QMetaObject::invokeMethod(this, [this] { aoSinal(); }, Qt::QueuedConnection); });
+    engine::instalaInterrupcao([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { aoSinal(); }, Qt::QueuedConnection);
+    });
 }
 
 TForm1::~TForm1() {
@@ -130,8 +133,8 @@ void TForm1::criaControles() {
     btnFecharExce->setGeometry(224, 239, 75, 25);
     connect(btnFecharExce, &QPushButton::clicked, this, [this] { btnFecharExceClick(); });
 
-    lbl1Exce = new TLabelClicavel(
-        QStringLiteral("Alertas forão encontrados ao executar. Clique aqui para visualizar!"), pgPrincipal);
+    lbl1Exce = new TLabelClicavel(QStringLiteral("Alertas forão encontrados ao executar. Clique aqui para visualizar!"),
+                                  pgPrincipal);
     lbl1Exce->setObjectName(QStringLiteral("lbl1Exce"));
     lbl1Exce->setFont(fonteTahoma(16, true));
     lbl1Exce->setTextFormat(Qt::PlainText);

@@ -13,7 +13,7 @@ namespace ui {
 
 namespace {
 
-constexpr int kMargem = 3;       // grp1 keeps this distance to the dialog's edges
+constexpr int kMargem = 3;  // grp1 keeps this distance to the dialog's edges
 constexpr int kAlturaGrupo = 46;
 
 QPushButton* botao(const QString& texto, const char* nome, QWidget* pai) {

@@ -41,18 +41,20 @@ namespace {
 // Every type but a blob, without a character set.
 std::string plainType(const FieldType& t) {
     switch (t.type) {
-    case 7: case 8: case 16:
-        if (t.sub == 1 || t.sub == 2)
-            return std::string(t.sub == 1 ? "NUMERIC(" : "DECIMAL(") + std::to_string(t.precision) + "," +
-                   std::to_string(-t.scale) + ")";
-        return t.type == 7 ? "SMALLINT" : t.type == 8 ? "INTEGER" : "BIGINT";
-    case 10: return "FLOAT";
-    case 27: return "DOUBLE PRECISION";
-    case 12: return "DATE";
-    case 13: return "TIME";
-    case 35: return "TIMESTAMP";
-    case 14: return "CHAR(" + std::to_string(t.length) + ")";
-    case 37: return "VARCHAR(" + std::to_string(t.length) + ")";
+        case 7:
+        case 8:
+        case 16:
+            if (t.sub == 1 || t.sub == 2)
+                return std::string(t.sub == 1 ? "NUMERIC(" : "DECIMAL(") + std::to_string(t.precision) + "," +
+                       std::to_string(-t.scale) + ")";
+            return t.type == 7 ? "SMALLINT" : t.type == 8 ? "INTEGER" : "BIGINT";
+        case 10: return "FLOAT";
+        case 27: return "DOUBLE PRECISION";
+        case 12: return "DATE";
+        case 13: return "TIME";
+        case 35: return "TIMESTAMP";
+        case 14: return "CHAR(" + std::to_string(t.length) + ")";
+        case 37: return "VARCHAR(" + std::to_string(t.length) + ")";
     }
     return "type " + std::to_string(t.type);
 }
@@ -76,26 +78,26 @@ std::string definitionType(const FieldType& t, bool textBlobCharset) {
 
 std::map<std::string, std::vector<Column>> columnsByTable(fb::Attachment& db, const std::string& where,
                                                           Spelling spelling) {
-    const fb::Result res = db.query(
-        std::string("SELECT ") + kFieldTypeColumns + ","
-        "       TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE),"
-        "       RF.RDB$NULL_FLAG, CAST(RF.RDB$DEFAULT_SOURCE AS VARCHAR(2000)), TRIM(CO.RDB$COLLATION_NAME)"
-        "  FROM RDB$RELATION_FIELDS RF"
-        "  JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
-        "  JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-        "  LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
-        "  LEFT JOIN RDB$COLLATIONS CO ON CO.RDB$COLLATION_ID = RF.RDB$COLLATION_ID"
-        "        AND CO.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
-        " WHERE " + where +
-        " ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
+    const fb::Result res =
+        db.query(std::string("SELECT ") + kFieldTypeColumns +
+                 ","
+                 "       TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE),"
+                 "       RF.RDB$NULL_FLAG, CAST(RF.RDB$DEFAULT_SOURCE AS VARCHAR(2000)), TRIM(CO.RDB$COLLATION_NAME)"
+                 "  FROM RDB$RELATION_FIELDS RF"
+                 "  JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
+                 "  JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+                 "  LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
+                 "  LEFT JOIN RDB$COLLATIONS CO ON CO.RDB$COLLATION_ID = RF.RDB$COLLATION_ID"
+                 "        AND CO.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID"
+                 " WHERE " +
+                 where + " ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
     std::map<std::string, std::vector<Column>> out;
     for (const auto& r : res.rows) {
         const FieldType field = fieldType(r);
         Column c;
         c.name = text(r, 8);
         c.source = text(r, 9);
-        if (spelling == Spelling::Definition)
-            c.type = definitionType(field, false);
+        if (spelling == Spelling::Definition) c.type = definitionType(field, false);
         else  // a column declared with a plain type gets a system-named field of its own
             c.type = c.source.rfind("RDB$", 0) == 0 ? tableType(field) : c.source;
         c.notNull = num(r, 10) == 1;

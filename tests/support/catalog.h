@@ -56,8 +56,8 @@ enum class Spelling {
 // A column of a table or view as the catalogue holds it.
 struct Column {
     std::string name;
-    std::string source;  // the domain; RDB$nnn for a column declared with a plain type
-    std::string type;    // as the Spelling asked for
+    std::string source;              // the domain; RDB$nnn for a column declared with a plain type
+    std::string type;                // as the Spelling asked for
     bool notNull = false;            // NOT NULL on the column itself, not from its domain
     std::optional<std::string> def;  // the column's own default, as defaultValue() gives it
     std::string collation;           // "" when the column names none

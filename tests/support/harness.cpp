@@ -29,10 +29,7 @@ void RecordingUi::echo(const std::string& t) {
 }
 
 Harness::Harness(const std::string& name, bool baselineCopy)
-    : dir(pastaDe(name)),
-      dbPath(baselineCopy ? freshBaselineCopy(name) : dir + "nova.fdb"),
-      dm(dir),
-      conv(ui, dm) {
+    : dir(pastaDe(name)), dbPath(baselineCopy ? freshBaselineCopy(name) : dir + "nova.fdb"), dm(dir), conv(ui, dm) {
     securityCopy(dir);
     writeIni(dbPath);
 }
@@ -40,8 +37,7 @@ Harness::Harness(const std::string& name, bool baselineCopy)
 void Harness::writeIni(const std::string& diretorio) {
     dbPath = diretorio;
     std::ofstream ini(dir + "ToRv.ini", std::ios::trunc);
-    ini << "[DATABASE]\nDIRETORIO=" << diretorio << "\nSERVIDOR=localhost\nSENHA=" << serverParams("").password
-        << "\n";
+    ini << "[DATABASE]\nDIRETORIO=" << diretorio << "\nSERVIDOR=localhost\nSENHA=" << serverParams("").password << "\n";
 }
 
 void Harness::applyThrough(int n) {

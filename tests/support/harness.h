@@ -17,7 +17,10 @@ namespace testdb {
 class RecordingUi : public engine::RunUi {
 public:
     std::vector<std::string> statuses, echoes, alertas;
-    struct Msg { std::string titulo, texto; int tipo; };
+    struct Msg {
+        std::string titulo, texto;
+        int tipo;
+    };
     std::vector<Msg> mensagens;
     double max = 100, pos = 0;
     int fluxo = 0, fluxoPerguntas = 0, linhas = 0;
@@ -28,7 +31,10 @@ public:
     }
     std::function<void(const std::string&)> aoStatus;  // a test's hook on each status
     void progressMax(double m) override { max = m; }
-    void progressPos(double p) override { pos = p; posicoes.push_back(p); }
+    void progressPos(double p) override {
+        pos = p;
+        posicoes.push_back(p);
+    }
     std::vector<double> posicoes;
     void echo(const std::string& t) override;
     int echoLineCount() const override { return linhas; }
@@ -37,8 +43,14 @@ public:
         mensagens.push_back({titulo, texto, tipo});
         return true;
     }
-    int escolheFluxo() override { ++fluxoPerguntas; return fluxo; }
-    struct Pergunta { engine::Pergunta qual; std::string texto; };
+    int escolheFluxo() override {
+        ++fluxoPerguntas;
+        return fluxo;
+    }
+    struct Pergunta {
+        engine::Pergunta qual;
+        std::string texto;
+    };
     std::vector<Pergunta> perguntas;
     bool resposta = true;  // to every question before a run
     bool confirma(engine::Pergunta p, const std::string& texto) override {
@@ -46,7 +58,10 @@ public:
         return resposta;
     }
     void escondeAlertas() override { alertasVisiveis = false; }
-    void mostraAlertas(const std::vector<std::string>& l) override { alertas = l; alertasVisiveis = true; }
+    void mostraAlertas(const std::vector<std::string>& l) override {
+        alertas = l;
+        alertasVisiveis = true;
+    }
     bool alertasVisiveis = false;
 };
 
@@ -55,7 +70,7 @@ public:
 // security database QXPLENUC.FDB.
 struct Harness {
     explicit Harness(const std::string& name, bool baselineCopy = true);
-    std::string dir;   // with trailing '/'
+    std::string dir;  // with trailing '/'
     std::string dbPath;
     RecordingUi ui;
     engine::DataModule1 dm;

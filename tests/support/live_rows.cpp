@@ -27,27 +27,35 @@ void fill(fb::Attachment& db) {
     passos_check::inserePneu(db, 2, 1);
     db.execute("insert into item (coditem, descricao, usuario) values ('PM-1', 'PREMOLDADO', 'TESTE')");
     rows::insertRow(db, "SIESTUNI", {{"CODIGO_UNI", "'UN'"}, {"SR_RECNO", "1"}});
-    rows::insertRow(db, "OP_PREMOLD", {{"COD_PREMOLD", "1"}, {"COD_PROD", "'PM-1'"}, {"COD_DES", "1"},
-                                       {"COD_FOR", "1"}, {"COD_MEDIDA", "'UN'"}});
+    rows::insertRow(
+        db, "OP_PREMOLD",
+        {{"COD_PREMOLD", "1"}, {"COD_PROD", "'PM-1'"}, {"COD_DES", "1"}, {"COD_FOR", "1"}, {"COD_MEDIDA", "'UN'"}});
     rows::insertRow(db, "OP_MAQRASPA", {{"COD_MAQ", "1"}});
-    rows::insertRow(db, "OP_RASPA", {{"COD_RASPA", "1"}, {"COD_PNEU", "1"}, {"REPROCESSO", "1"},
-                                     {"MAQRASPA", "1"}, {"COD_PREMOLD", "1"}, {"PERIMETRO", "2500"}});
+    rows::insertRow(db, "OP_RASPA",
+                    {{"COD_RASPA", "1"},
+                     {"COD_PNEU", "1"},
+                     {"REPROCESSO", "1"},
+                     {"MAQRASPA", "1"},
+                     {"COD_PREMOLD", "1"},
+                     {"PERIMETRO", "2500"}});
     rows::insertRow(db, "OP_ROLETADEIRA", {{"COD_ROLET", "1"}});
-    rows::insertRow(db, "OP_COBERTURA", {{"COD_COB", "1"}, {"COD_PNEU", "1"}, {"REPROCESSO", "1"},
-                                         {"NUMROLETA", "1"}});
+    rows::insertRow(db, "OP_COBERTURA", {{"COD_COB", "1"}, {"COD_PNEU", "1"}, {"REPROCESSO", "1"}, {"NUMROLETA", "1"}});
 }
 
 void fillFromStep6(fb::Attachment& db) {
     db.execute("update op_param set ver_cv = 6");
     db.execute("insert into op_tab_cus (cod_tab, descricao, usuario) values (1, 'TABELA', 'TESTE')");
     db.execute("insert into op_tab_cus (cod_tab, descricao, usuario) values (2, 'OUTRA', 'TESTE')");
-    db.execute("insert into op_cust_prod (cod_lanc, cod_cus, data_ini, data_fim, vr_custo, usuario) "
-               "values (null, 1, '2024-01-01', '2024-06-30', 12.5, 'TESTE')");
-    db.execute("insert into op_cust_prod (cod_lanc, cod_cus, data_ini, data_fim, vr_custo, usuario) "
-               "values (null, 2, '2024-07-01', '2024-12-31', 13.75, 'TESTE')");
+    db.execute(
+        "insert into op_cust_prod (cod_lanc, cod_cus, data_ini, data_fim, vr_custo, usuario) "
+        "values (null, 1, '2024-01-01', '2024-06-30', 12.5, 'TESTE')");
+    db.execute(
+        "insert into op_cust_prod (cod_lanc, cod_cus, data_ini, data_fim, vr_custo, usuario) "
+        "values (null, 2, '2024-07-01', '2024-12-31', 13.75, 'TESTE')");
     // values an operator set after step 3: a run must not put them back
-    db.execute("update op_param set impr_aut_raspa = 'N', perimetro_ini = 1200, perimetro_fim = 3300, "
-               "min_cola = 5, max_cola = 9");
+    db.execute(
+        "update op_param set impr_aut_raspa = 'N', perimetro_ini = 1200, perimetro_fim = 3300, "
+        "min_cola = 5, max_cola = 9");
 }
 
 std::string catalogue(fb::Attachment& db) {
@@ -56,9 +64,8 @@ std::string catalogue(fb::Attachment& db) {
         catalog::columnsByTable(db, "COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0", catalog::Spelling::Definition);
     for (const auto& [tabela, colunas] : tabelas)
         for (const auto& c : colunas)
-            out << tabela << '.' << c.name << ' ' << (c.source.rfind("RDB$", 0) == 0 ? "" : c.source) << ' '
-                << c.type << (c.notNull ? " NOT NULL" : "") << " def=" << c.def.value_or("-") << ' ' << c.collation
-                << '\n';
+            out << tabela << '.' << c.name << ' ' << (c.source.rfind("RDB$", 0) == 0 ? "" : c.source) << ' ' << c.type
+                << (c.notNull ? " NOT NULL" : "") << " def=" << c.def.value_or("-") << ' ' << c.collation << '\n';
     out << linhas(db,
                   "SELECT TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_TYPE),"
                   " IIF(RC.RDB$CONSTRAINT_NAME STARTING WITH 'INTEG_', '', TRIM(RC.RDB$CONSTRAINT_NAME)),"

@@ -16,8 +16,7 @@ constexpr unsigned char kCabecalho = 1, kInventario = 3;
 
 void assenta(const std::string& arquivo) {
     const auto p = serverParams(arquivo);
-    const std::string cmd = "gfix -sweep -user " + p.user + " -password '" + p.password + "' " +
-                            p.connectionString();
+    const std::string cmd = "gfix -sweep -user " + p.user + " -password '" + p.password + "' " + p.connectionString();
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("gfix -sweep failed on " + arquivo);
 }
 

@@ -23,7 +23,9 @@ std::map<std::string, std::string> requiredFillers(fb::Attachment& db, const std
     const fb::Result r = db.query(
         "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, CAST(F.RDB$VALIDATION_SOURCE AS VARCHAR(4000))"
         "  FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-        " WHERE RF.RDB$RELATION_NAME = '" + table + "'"
+        " WHERE RF.RDB$RELATION_NAME = '" +
+        table +
+        "'"
         "   AND (COALESCE(RF.RDB$NULL_FLAG, 0) = 1 OR COALESCE(F.RDB$NULL_FLAG, 0) = 1)"
         "   AND RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL"
         "   AND RF.RDB$FIELD_NAME <> 'SR_RECNO'");  // left to the triggers
@@ -33,16 +35,16 @@ std::map<std::string, std::string> requiredFillers(fb::Attachment& db, const std
         const std::string check = row[2].value_or("");
         std::smatch m;
         std::string lit;
-        if (std::regex_search(check, m, quoted))
-            lit = "'" + m[1].str() + "'";
-        else if (std::regex_search(check, m, number))
-            lit = m[2].str();
+        if (std::regex_search(check, m, quoted)) lit = "'" + m[1].str() + "'";
+        else if (std::regex_search(check, m, number)) lit = m[2].str();
         else {
             switch (std::stoi(*row[1])) {
                 case 12: lit = "'2024-01-02'"; break;
                 case 13: lit = "'10:00:00'"; break;
                 case 35: lit = "'2024-01-02 10:00:00'"; break;
-                case 14: case 37: case 261: lit = "'1'"; break;
+                case 14:
+                case 37:
+                case 261: lit = "'1'"; break;
                 case 23: lit = "FALSE"; break;
                 default: lit = "1";
             }

@@ -88,9 +88,11 @@ inline void aplicaEConfere(testdb::Harness& h, int passo, const std::vector<R>& 
             continue;
         }
         // A system-table write that the server refused: its DDL ran instead.
-        ASSERT_FALSE(steps::comandosSe(s, steps::Recusa::EscritaSistema).empty()) << "echo: " << ecos[c] << "\nexpected: " << s.sql;
+        ASSERT_FALSE(steps::comandosSe(s, steps::Recusa::EscritaSistema).empty())
+            << "echo: " << ecos[c] << "\nexpected: " << s.sql;
         std::string junto;
-        for (const auto& d : steps::comandosSe(s, steps::Recusa::EscritaSistema)) junto += (junto.empty() ? "" : "\n") + linhas(d);
+        for (const auto& d : steps::comandosSe(s, steps::Recusa::EscritaSistema))
+            junto += (junto.empty() ? "" : "\n") + linhas(d);
         if (ecos[c] == junto) {
             ++c;
             continue;
@@ -177,21 +179,20 @@ inline std::string coluna(fb::Attachment& db, const std::string& tab, const std:
 
 // Type of a column as a definition writes it ("NUMERIC(18,0)", "CHAR(1)", "BIGINT", ...).
 inline std::string tipo(fb::Attachment& db, const std::string& tab, const std::string& col) {
-    return valor(
-        db,
-        "select case f.rdb$field_type "
-        " when 7 then iif(f.rdb$field_sub_type = 0, 'SMALLINT', 'NUMERIC(' || f.rdb$field_precision || ',' || "
-        "(-f.rdb$field_scale) || ')')"
-        " when 8 then iif(f.rdb$field_sub_type = 0, 'INTEGER', 'NUMERIC(' || f.rdb$field_precision || ',' || "
-        "(-f.rdb$field_scale) || ')')"
-        " when 16 then iif(f.rdb$field_sub_type = 0, 'BIGINT', 'NUMERIC(' || f.rdb$field_precision || ',' || "
-        "(-f.rdb$field_scale) || ')')"
-        " when 14 then 'CHAR(' || f.rdb$character_length || ')'"
-        " when 37 then 'VARCHAR(' || f.rdb$character_length || ')'"
-        " when 12 then 'DATE' when 13 then 'TIME' else 'type ' || f.rdb$field_type end "
-        "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-        "where rf.rdb$relation_name = " +
-            q(tab) + " and rf.rdb$field_name = " + q(col));
+    return valor(db,
+                 "select case f.rdb$field_type "
+                 " when 7 then iif(f.rdb$field_sub_type = 0, 'SMALLINT', 'NUMERIC(' || f.rdb$field_precision || ',' || "
+                 "(-f.rdb$field_scale) || ')')"
+                 " when 8 then iif(f.rdb$field_sub_type = 0, 'INTEGER', 'NUMERIC(' || f.rdb$field_precision || ',' || "
+                 "(-f.rdb$field_scale) || ')')"
+                 " when 16 then iif(f.rdb$field_sub_type = 0, 'BIGINT', 'NUMERIC(' || f.rdb$field_precision || ',' || "
+                 "(-f.rdb$field_scale) || ')')"
+                 " when 14 then 'CHAR(' || f.rdb$character_length || ')'"
+                 " when 37 then 'VARCHAR(' || f.rdb$character_length || ')'"
+                 " when 12 then 'DATE' when 13 then 'TIME' else 'type ' || f.rdb$field_type end "
+                 "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                 "where rf.rdb$relation_name = " +
+                     q(tab) + " and rf.rdb$field_name = " + q(col));
 }
 
 // Columns of a table or view in order, "NAME" each.
@@ -205,10 +206,12 @@ inline std::string restricao(fb::Attachment& db, const std::string& nomeR) {
     return valor(
         db,
         "select trim(rc.rdb$constraint_type) || ' ' || trim(rc.rdb$relation_name) || '(' || "
-        " (select cast(list(trim(s.rdb$field_name), ',') as varchar(500)) from (select s.rdb$field_name from rdb$index_segments s "
+        " (select cast(list(trim(s.rdb$field_name), ',') as varchar(500)) from (select s.rdb$field_name from "
+        "rdb$index_segments s "
         "   where s.rdb$index_name = rc.rdb$index_name order by s.rdb$field_position) s) || ')' || "
         " coalesce((select ' -> ' || trim(u.rdb$relation_name) || '(' || "
-        "   (select cast(list(trim(s.rdb$field_name), ',') as varchar(500)) from (select s.rdb$field_name from rdb$index_segments s "
+        "   (select cast(list(trim(s.rdb$field_name), ',') as varchar(500)) from (select s.rdb$field_name from "
+        "rdb$index_segments s "
         "     where s.rdb$index_name = u.rdb$index_name order by s.rdb$field_position) s) || ')' || "
         "   iif(trim(r.rdb$delete_rule) = 'RESTRICT', '', ' on delete ' || trim(r.rdb$delete_rule)) "
         "   from rdb$ref_constraints r join rdb$relation_constraints u on u.rdb$constraint_name = r.rdb$const_name_uq "
@@ -224,11 +227,12 @@ inline bool gerador(fb::Attachment& db, const std::string& g) {
 
 // "TABLE type active|inactive position" of a trigger, "<no row>" when absent.
 inline std::string gatilho(fb::Attachment& db, const std::string& t) {
-    return valor(db,
-                 "select trim(rdb$relation_name) || ' ' || rdb$trigger_type || ' ' || "
-                 "trim(iif(coalesce(rdb$trigger_inactive, 0) = 1, 'inactive', 'active')) || ' ' || rdb$trigger_sequence "
-                 "from rdb$triggers where rdb$trigger_name = " +
-                     q(t));
+    return valor(
+        db,
+        "select trim(rdb$relation_name) || ' ' || rdb$trigger_type || ' ' || "
+        "trim(iif(coalesce(rdb$trigger_inactive, 0) = 1, 'inactive', 'active')) || ' ' || rdb$trigger_sequence "
+        "from rdb$triggers where rdb$trigger_name = " +
+            q(t));
 }
 
 // Drops the foreign keys of the given tables, so that test rows need no
@@ -236,15 +240,14 @@ inline std::string gatilho(fb::Attachment& db, const std::string& t) {
 inline void semChavesEstrangeiras(fb::Attachment& db, const std::vector<std::string>& tabelas) {
     std::string in;
     for (const auto& t : tabelas) in += (in.empty() ? "" : ",") + q(t);
-    const auto fks = db.query("select trim(rdb$relation_name), trim(rdb$constraint_name) from rdb$relation_constraints "
-                              "where rdb$constraint_type = 'FOREIGN KEY' and rdb$relation_name in (" +
-                              in + ")");
+    const auto fks = db.query(
+        "select trim(rdb$relation_name), trim(rdb$constraint_name) from rdb$relation_constraints "
+        "where rdb$constraint_type = 'FOREIGN KEY' and rdb$relation_name in (" +
+        in + ")");
     for (const auto& r : fks.rows) db.execute("alter table " + *r[0] + " drop constraint " + *r[1]);
 }
 
-inline void defineVersao(fb::Attachment& db, int v) {
-    db.execute("update op_param set ver_cv = " + std::to_string(v));
-}
+inline void defineVersao(fb::Attachment& db, int v) { db.execute("update op_param set ver_cv = " + std::to_string(v)); }
 
 // The security database of a harness, through its own attachment.
 inline fb::Attachment bancoSenhas(const testdb::Harness& h) {
@@ -264,18 +267,20 @@ inline void cadastrosDoPneu(fb::Attachment& db) {
 
 // A tyre of reprocess 1 on the rows of cadastrosDoPneu(), its number as its text.
 inline void inserePneu(fb::Attachment& db, int cod, int entrada) {
-    db.execute("insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
-               "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso) values (" +
-               std::to_string(cod) + ", " + std::to_string(entrada) + ", 1, '" + std::to_string(cod) +
-               "', 1, 1, 1, 1, 1, 1, 1, 1)");
+    db.execute(
+        "insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
+        "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso) values (" +
+        std::to_string(cod) + ", " + std::to_string(entrada) + ", 1, '" + std::to_string(cod) +
+        "', 1, 1, 1, 1, 1, 1, 1, 1)");
 }
 
 // A tyre with made-up codes for everything the view and the triggers do not read.
 inline void insereCarcaca(fb::Attachment& db, int codPneu, int reprocesso, int medida) {
-    db.execute("insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
-               "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso) values (" +
-               std::to_string(codPneu) + ", 1, 1, 'P" + std::to_string(codPneu) + "', 1, 1, " +
-               std::to_string(medida) + ", 1, 1, 1, 1, " + std::to_string(reprocesso) + ")");
+    db.execute(
+        "insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
+        "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso) values (" +
+        std::to_string(codPneu) + ", 1, 1, 'P" + std::to_string(codPneu) + "', 1, 1, " + std::to_string(medida) +
+        ", 1, 1, 1, 1, " + std::to_string(reprocesso) + ")");
 }
 
 }  // namespace passos_check

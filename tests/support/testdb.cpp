@@ -20,9 +20,9 @@ namespace {
 
 // Files the server creates or opens must be reachable by its own user.
 void abreParaServidor(const fs::path& p, bool pasta) {
-    fs::permissions(p, pasta ? fs::perms::all : (fs::perms::owner_read | fs::perms::owner_write |
-                                                 fs::perms::group_read | fs::perms::group_write |
-                                                 fs::perms::others_read | fs::perms::others_write));
+    fs::permissions(p, pasta ? fs::perms::all
+                             : (fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write));
 }
 
 std::string testdataDir() {

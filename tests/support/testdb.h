@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/conexoes.h"
 #include "db/firebird.h"
+#include "engine/conexoes.h"
 
 namespace testdb {
 
