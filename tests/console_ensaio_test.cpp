@@ -12,30 +12,15 @@
 
 #include "tests/support/harness.h"
 #include "tests/support/paginas.h"
+#include "tests/support/processo.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Saida {
-    int status;
-    std::string out, err;
-};
-
-Saida roda(const std::string& args) {
-    const std::string errFile = testdb::scratchDir() + "/stderr-ensaio.txt";
-    const std::string cmd = std::string(CVTORV_EXE) + " " + args + " 2>" + errFile + " </dev/null";
-    Saida s;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) s.out.append(buf.data(), n);
-    s.status = WEXITSTATUS(::pclose(p));
-    std::ifstream e(errFile);
-    s.err.assign(std::istreambuf_iterator<char>(e), {});
-    return s;
-}
+using testdb::roda;
+using testdb::Saida;
 
 std::string um(fb::Attachment& db, const std::string& sql) { return db.query(sql).rows.at(0).at(0).value_or("<null>"); }
 

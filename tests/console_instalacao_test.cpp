@@ -23,32 +23,19 @@
 
 #include "baseline/criacao.h"
 #include "tests/support/harness.h"
+#include "tests/support/processo.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Saida {
-    int status;
-    std::string out, err;
-};
+using testdb::Saida;
 
 // Runs the console front end on `dir`, as nobody when asked.
 Saida roda(const std::string& dir, bool comoNobody) {
-    const std::string errFile = testdb::scratchDir() + "/stderr-instalacao.txt";
     const std::string quem = comoNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const std::string cmd =
-        "cd / && " + quem + CVTORV_EXE + " --console --fluxo 0 --dir '" + dir + "' 2>" + errFile + " </dev/null";
-    Saida s;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) s.out.append(buf.data(), n);
-    s.status = WEXITSTATUS(::pclose(p));
-    std::ifstream e(errFile);
-    s.err.assign(std::istreambuf_iterator<char>(e), {});
-    return s;
+    return testdb::rodaComando("cd / && " + quem + CVTORV_EXE + " --console --fluxo 0 --dir '" + dir + "'");
 }
 
 void escreveIni(const std::string& dir, const std::string& diretorio, const std::string& servidor,

@@ -12,29 +12,18 @@
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
 #include "tests/support/paginas.h"
+#include "tests/support/processo.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Saida {
-    int status;
-    std::string out, err;
-};
+using testdb::Saida;
 
+// stdout is a pipe, not a terminal
 Saida roda(const std::string& args, const std::string& programa = CVTORV_EXE) {
-    const std::string errFile = testdb::scratchDir() + "/stderr_registro.txt";
-    const std::string cmd = programa + " " + args + " 2>" + errFile + " </dev/null";
-    Saida s;
-    FILE* p = ::popen(cmd.c_str(), "r");  // stdout is a pipe, not a terminal
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) s.out.append(buf.data(), n);
-    s.status = WEXITSTATUS(::pclose(p));
-    std::ifstream e(errFile);
-    s.err.assign(std::istreambuf_iterator<char>(e), {});
-    return s;
+    return testdb::rodaComando(programa + " " + args);
 }
 
 std::string le(const std::string& path) {
