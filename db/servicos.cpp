@@ -2,12 +2,14 @@
 
 #include <firebird/Interface.h>
 #include <ibase.h>
+#include <sys/stat.h>
 
-#include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
 using namespace Firebird;
+using Relogio = std::chrono::steady_clock;
 
 namespace fb {
 
@@ -28,12 +30,102 @@ IMaster* master() {
     throw Error(fromLatin1(buf), isc_sqlcode(v), std::move(codes));
 }
 
-// Starts one action and reads its output to the end. The service reports a
-// failure of the action itself through the status of the last query.
-void executa(const Params& p, const std::function<void(IXpbBuilder*, ThrowStatusWrapper&)>& acao,
-             const LinhaServico& linha) {
+// The size of a file of this machine; nullopt when it cannot be seen.
+std::optional<long long> tamanho(const std::string& arquivo) {
+    struct stat st {};
+    if (arquivo.empty() || ::stat(arquivo.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<long long>(st.st_size);
+}
+
+// What one query told: a line (possibly empty), whether the service said it
+// had nothing yet, and whether it is still running.
+struct Resposta {
+    std::string linha;
+    bool temLinha = false;
+    bool semDados = false;  // isc_info_data_not_ready or isc_info_svc_timeout
+    bool rodando = false;
+};
+
+Resposta le(const std::vector<unsigned char>& resp) {
+    Resposta r;
+    const unsigned char* q = resp.data();
+    const unsigned char* fim = resp.data() + resp.size();
+    while (q < fim && *q != isc_info_end) {
+        const unsigned char tag = *q++;
+        if (tag == isc_info_svc_line) {
+            const auto n = static_cast<unsigned>(isc_portable_integer(q, 2));
+            r.temLinha = true;
+            r.linha.assign(reinterpret_cast<const char*>(q + 2), n);
+            q += 2 + n;
+        } else if (tag == isc_info_svc_running) {
+            r.rodando = isc_portable_integer(q, 4) != 0;
+            q += 4;
+        } else if (tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
+            r.semDados = true;
+        } else if (tag == isc_info_truncated) {
+            // the line did not fit: what came is delivered, the rest follows
+        } else {
+            break;
+        }
+    }
+    return r;
+}
+
+void poe(IXpbBuilder* b, ThrowStatusWrapper& st, const AcaoServico::Parametro& p) {
+    using Tipo = AcaoServico::Parametro::Tipo;
+    switch (p.tipo) {
+        case Tipo::Texto: b->insertString(&st, p.tag, p.texto.c_str()); break;
+        case Tipo::Inteiro: b->insertInt(&st, p.tag, static_cast<int>(p.valor)); break;
+        case Tipo::Byte: {
+            const unsigned char v = static_cast<unsigned char>(p.valor);
+            b->insertBytes(&st, p.tag, &v, 1);
+            break;
+        }
+        case Tipo::Marca: b->insertTag(&st, p.tag); break;
+    }
+}
+
+}  // namespace
+
+AcaoServico& AcaoServico::texto(unsigned char tag, const std::string& valor) {
+    parametros.push_back({Parametro::Tipo::Texto, tag, valor, 0});
+    return *this;
+}
+AcaoServico& AcaoServico::inteiro(unsigned char tag, unsigned valor) {
+    parametros.push_back({Parametro::Tipo::Inteiro, tag, {}, valor});
+    return *this;
+}
+AcaoServico& AcaoServico::byte(unsigned char tag, unsigned char valor) {
+    parametros.push_back({Parametro::Tipo::Byte, tag, {}, valor});
+    return *this;
+}
+AcaoServico& AcaoServico::marca(unsigned char tag) {
+    parametros.push_back({Parametro::Tipo::Marca, tag, {}, 0});
+    return *this;
+}
+
+ServicoSemResposta::ServicoSemResposta(const std::string& mensagem, std::chrono::seconds s)
+    : Error(mensagem), esperou(s) {}
+
+ServicoInterrompido::ServicoInterrompido() : Error("O serviço do Firebird foi interrompido a pedido.") {}
+
+// The output is read to its real end: an empty line is the end only when the
+// service does not add that it has nothing yet. Stopping at the first empty
+// line left the action blocked on its full output buffer while this side
+// waited for it to stop (seen under load, about 1 backup in 120).
+void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& linha, const EsperaServico& espera) {
     ThrowStatusWrapper st(master()->getStatus());
     IService* svc = nullptr;
+    // Leaves the action behind without waiting for anything more from it.
+    const auto larga = [&] {
+        if (!svc) return;
+        try {
+            svc->detach(&st);
+        } catch (const FbException&) {
+            svc->release();
+        }
+        svc = nullptr;
+    };
     try {
         IUtil* util = master()->getUtilInterface();
         IXpbBuilder* spb = util->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
@@ -47,28 +139,61 @@ void executa(const Params& p, const std::function<void(IXpbBuilder*, ThrowStatus
         prov->release();
 
         IXpbBuilder* inicio = util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-        acao(inicio, st);
-        inicio->insertTag(&st, isc_spb_verbose);
+        inicio->insertTag(&st, a.acao);
+        for (const auto& par : a.parametros) poe(inicio, st, par);
+        if (a.verboso) inicio->insertTag(&st, isc_spb_verbose);
         svc->start(&st, inicio->getBufferLength(&st), inicio->getBuffer(&st));
         inicio->dispose();
 
-        const unsigned char pede[] = {isc_info_svc_line};
+        // Each query returns within a second even when the service has
+        // nothing to say, so `parar` and the limits are looked at in time.
+        const unsigned char envia[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
+        const unsigned char pede[] = {isc_info_svc_line, isc_info_svc_running};
         std::vector<unsigned char> resp(16384);
-        for (bool fim = false; !fim;) {
-            svc->query(&st, 0, nullptr, sizeof pede, pede, static_cast<unsigned>(resp.size()), resp.data());
-            const unsigned char* q = resp.data();
-            if (*q != isc_info_svc_line) break;
-            const auto n = static_cast<unsigned>(isc_portable_integer(q + 1, 2));
-            if (n == 0) fim = true;
-            else if (linha) linha(fromLatin1(std::string(reinterpret_cast<const char*>(q + 3), n)));
-        }
-        // The last line comes before the action's own thread has let go of
-        // the database; detaching then crashes the embedded engine (measured
-        // on restores). Wait until the service says it has stopped.
-        const unsigned char rodando[] = {isc_info_svc_running};
+        auto sinal = Relogio::now();
+        bool naSaidaFinal = false;  // the output has ended, the action not yet
+        Relogio::time_point fimDaSaida{};
+        auto visto = tamanho(espera.arquivo);
         for (;;) {
-            svc->query(&st, 0, nullptr, sizeof rodando, rodando, static_cast<unsigned>(resp.size()), resp.data());
-            if (resp[0] != isc_info_svc_running || isc_portable_integer(resp.data() + 1, 4) == 0) break;
+            if (espera.parar && espera.parar()) {
+                larga();
+                throw ServicoInterrompido();
+            }
+            svc->query(&st, sizeof envia, envia, sizeof pede, pede, static_cast<unsigned>(resp.size()), resp.data());
+            const Resposta r = le(resp);
+            const auto agora = Relogio::now();
+            if (!r.linha.empty()) {
+                if (linha) linha(fromLatin1(r.linha));
+                sinal = agora;
+                naSaidaFinal = false;
+                continue;
+            }
+            if (const auto t = tamanho(espera.arquivo); t != visto) {
+                visto = t;
+                sinal = agora;
+            }
+            if (r.semDados || !r.temLinha) {
+                if (agora - sinal > espera.silencio) {
+                    larga();
+                    throw ServicoSemResposta("o serviço do Firebird ficou " + std::to_string(espera.silencio.count()) +
+                                                 " s sem responder",
+                                             espera.silencio);
+                }
+                continue;
+            }
+            // The output is at its end; the action's thread still has to let
+            // go of the database.
+            if (!r.rodando) break;
+            if (!naSaidaFinal) {
+                naSaidaFinal = true;
+                fimDaSaida = agora;
+            }
+            if (agora - fimDaSaida > espera.parada) {
+                larga();
+                throw ServicoSemResposta("o serviço do Firebird terminou a saída mas não parou em " +
+                                             std::to_string(espera.parada.count()) + " s",
+                                         espera.parada);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         // In-process, the engine still tears the action down after that:
@@ -81,33 +206,27 @@ void executa(const Params& p, const std::function<void(IXpbBuilder*, ThrowStatus
         if (svc) svc->release();
         st.dispose();
         lanca(e);
+    } catch (...) {
+        st.dispose();
+        throw;
     }
     st.dispose();
 }
 
-}  // namespace
-
-void backup(const Params& p, const std::string& arquivo, const LinhaServico& linha) {
-    executa(
-        p,
-        [&](IXpbBuilder* b, ThrowStatusWrapper& st) {
-            b->insertTag(&st, isc_action_svc_backup);
-            b->insertString(&st, isc_spb_dbname, p.database.c_str());
-            b->insertString(&st, isc_spb_bkp_file, arquivo.c_str());
-        },
-        linha);
+void backup(const Params& p, const std::string& arquivo, const LinhaServico& linha, const EsperaServico& espera) {
+    AcaoServico a;
+    a.acao = isc_action_svc_backup;
+    a.verboso = true;
+    a.texto(isc_spb_dbname, p.database).texto(isc_spb_bkp_file, arquivo);
+    executaServico(p, a, linha, espera);
 }
 
-void restore(const Params& p, const std::string& arquivo, const LinhaServico& linha) {
-    executa(
-        p,
-        [&](IXpbBuilder* b, ThrowStatusWrapper& st) {
-            b->insertTag(&st, isc_action_svc_restore);
-            b->insertString(&st, isc_spb_bkp_file, arquivo.c_str());
-            b->insertString(&st, isc_spb_dbname, p.database.c_str());
-            b->insertInt(&st, isc_spb_options, isc_spb_res_create);
-        },
-        linha);
+void restore(const Params& p, const std::string& arquivo, const LinhaServico& linha, const EsperaServico& espera) {
+    AcaoServico a;
+    a.acao = isc_action_svc_restore;
+    a.verboso = true;
+    a.texto(isc_spb_bkp_file, arquivo).texto(isc_spb_dbname, p.database).inteiro(isc_spb_options, isc_spb_res_create);
+    executaServico(p, a, linha, espera);
 }
 
 }  // namespace fb

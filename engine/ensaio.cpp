@@ -9,6 +9,8 @@
 #include "db/servicos.h"
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
+#include "engine/disco.h"
+#include "engine/interrupcao.h"
 #include "engine/preflight.h"
 
 namespace fs = std::filesystem;
@@ -47,8 +49,13 @@ void descarta(const DataModule1& dm, const std::string& banco) {
 void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const std::string& para,
                const std::string& fbk) {
     ui.processEvents();
-    fb::backup(dm.params(de), fbk, [&](const std::string&) { ui.processEvents(); });
-    fb::restore(dm.params(para), fbk, [&](const std::string&) { ui.processEvents(); });
+    // The copies lie in a folder of this machine: their growth shows the service at work.
+    fb::EsperaServico espera;
+    espera.parar = interrupcaoPedida;
+    if (arquivosDestaMaquina(dm.credenciais.servidor)) espera.arquivo = fbk;
+    fb::backup(dm.params(de), fbk, [&](const std::string&) { ui.processEvents(); }, espera);
+    if (!espera.arquivo.empty()) espera.arquivo = para;
+    fb::restore(dm.params(para), fbk, [&](const std::string&) { ui.processEvents(); }, espera);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ void Registro::banco(const std::string& arquivo, const std::string& servidor, co
 
 void Registro::criado() { escreve("banco criado a partir do script inicial"); }
 
+void Registro::nota(const std::string& texto) { escreve(texto); }
+
 void Registro::versaoAntes(int v, int pendentes) {
     escreve("versão antes: " + std::to_string(v) + "; passos a aplicar: " + std::to_string(pendentes));
 }

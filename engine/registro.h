@@ -29,6 +29,7 @@ public:
     void banco(const std::string& arquivo, const std::string& servidor, const std::string& usuario,
                const std::string& senha);
     void criado();
+    void nota(const std::string& texto);  // one line of its own (the backup, files removed...)
     void versaoAntes(int v, int pendentes);
     void passo(int numero, double segundos);
     void alerta(const std::vector<std::string>& linhas);  // as the alert panel shows them
