@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "baseline/script_runner.h"
@@ -74,6 +76,27 @@ void roda(fb::Attachment& db, Andamento& ui, const std::vector<std::string>& scr
     runner.run(script);
 }
 
+// Held while a database is built aside: a lock on its folder, so that a
+// second run of this machine that also found the database missing does not
+// build it too (nor remove the first one's file in progress). Never waits.
+class TravaDaPasta {
+public:
+    explicit TravaDaPasta(const std::string& pasta) : fd_(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "Não foi possível abrir a pasta " + pasta);
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        const int e = errno;
+        ::close(fd_);
+        if (e == EWOULDBLOCK) throw CriacaoConcorrente("");
+        throw std::system_error(e, std::generic_category(), "Não foi possível travar a pasta " + pasta);
+    }
+    ~TravaDaPasta() { ::close(fd_); }
+    TravaDaPasta(const TravaDaPasta&) = delete;
+    TravaDaPasta& operator=(const TravaDaPasta&) = delete;
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 void moveSemSubstituir(const std::string& de, const std::string& para) {
@@ -110,9 +133,21 @@ void criaBanco(const fb::Params& p, Andamento& ui, const std::vector<std::string
         return;
     }
 
+    std::optional<TravaDaPasta> trava;
+    try {
+        trava.emplace(pastaDe(p.database));
+    } catch (const CriacaoConcorrente&) {
+        throw CriacaoConcorrente("Outra execução desta máquina está criando o banco de dados " + p.database +
+                                 ". Nada foi criado por esta; execute novamente quando ela terminar.");
+    }
+    // The other run may have finished while this one was getting ready.
+    std::error_code ec;
+    if (fs::exists(p.database, ec))
+        throw CriacaoConcorrente("O banco de dados " + p.database +
+                                 " foi criado por outra execução enquanto esta se preparava. Nada foi criado por "
+                                 "esta; execute novamente para convertê-lo.");
     fb::Params aside = p;
     aside.database = nomeTemporario(p.database);
-    std::error_code ec;
     fs::remove(aside.database, ec);  // left by a build that was interrupted
 
     fb::CreateOptions rapido;

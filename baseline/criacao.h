@@ -5,14 +5,24 @@
 #include "baseline/andamento.h"
 #include "db/firebird.h"
 
+#include <stdexcept>
+
 namespace baseline {
+
+// Another run of this machine is building the same database, or built it
+// while this one was getting ready: nothing was built by this one.
+class CriacaoConcorrente : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Creates the database named by `p` (page size 4096, ISO8859_1, dialect 3)
 // and runs the baseline script on it, echoing every statement and moving the
 // progress bar. The database is built under a temporary name beside the
 // target and moved into place only once complete, so the configured path
 // never holds a half-built database; on failure nothing is left behind and
-// the server's error is raised.
+// the server's error is raised. Two runs that both found the database
+// missing never both build it: the second throws CriacaoConcorrente.
 void criaBanco(const fb::Params& p, Andamento& ui);
 
 // The same with any script (used by the tests of the runner).

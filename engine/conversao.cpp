@@ -136,6 +136,7 @@ void Conversao::executa() {
     }
     verificaInterrupcao();
 
+    reparaPreenchimentos(v);
     reparaRestricoes(v);
     if (aplicou) {
         gravaVerCVtorv();
@@ -189,12 +190,8 @@ void Conversao::acao(const steps::DriverAction& a) {
         case Action::ChooseFlow: {
             const int fluxo = ui_.escolheFluxo();
             registro.fluxo(fluxo);
-            std::vector<std::string> linhas;
-            if (fluxo == 1) linhas = steps::InsertFluxo1();
-            else if (fluxo == 2) linhas = steps::InsereFluxo2();
-            else if (fluxo == 3) linhas = steps::InsereFluxo3();
             verificaInterrupcao();  // the question may have been closed by a signal
-            for (const auto& l : linhas) ExecSql(l);
+            for (const auto& s : steps::fluxoEscolhido(fluxo)) executaItem(s);
             break;
         }
         case Action::MarkerOn:
@@ -235,7 +232,20 @@ void Conversao::criaBD() {
     ui_.status("Criando Base de Dados!");
     ui_.processEvents();
     CriacaoInterrompivel andamento(ui_);
-    baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
+    try {
+        baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
+    } catch (const baseline::CriacaoConcorrente& e) {
+        throw OutraExecucao(e.what());
+    } catch (const fb::Error& e) {
+        // Built in place, the file is the server's to make: a second run that
+        // also found it missing is refused when the first one made it.
+        if (!interrupcaoPedida() && bancoExiste(dm_.params(vgb_dirBD)))
+            throw OutraExecucao("O banco de dados " + vgb_dirBD +
+                                " foi criado por outra execução enquanto esta ia criá-lo. Nada foi criado por esta; "
+                                "execute novamente quando ela terminar.\n" +
+                                e.what());
+        throw;
+    }
 }
 
 }  // namespace engine

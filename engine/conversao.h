@@ -55,6 +55,13 @@ public:
     // that is missing is made when its rows allow it (one line per repair),
     // or is an alert again.
     void reparaRestricoes(int versao);
+    // The fills of the steps up to `versao` that rows stopped: finished for
+    // the rows still empty once the rows allow it, or an alert again.
+    void reparaPreenchimentos(int versao);
+    // For the list before the first step: the rows that stop the pending
+    // steps' fills, and the rows those steps drop by design ("" none).
+    std::string listaPreenchimentos(int versao);
+    std::string listaDescartes(int versao);
 
     // Run state.
     std::optional<std::vector<std::string>> excecoes;  // absent until the first failure
@@ -75,6 +82,12 @@ private:
     bool restricaoPermite(const steps::Statement& s);
     void limpaIndiceOrfao(const steps::Statement& s);
     void rodaTroca(const steps::Statement& s);
+    void rodaPreenchimento(const steps::Statement& s);
+    void rodaDescarte(const steps::Statement& s);
+    std::string impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados);
+    bool preenchimentoMarcado(const steps::Preenchimento& p);
+    void marcaPreenchimento(const steps::Preenchimento& p, bool pendente);
+    std::string ondeFicam(bool antes) const;  // where the rows a step drops are kept
 
     // What the run is doing, for the first line of an error that ends it.
     std::string fazendo_;
@@ -89,8 +102,9 @@ private:
     RunUi& ui_;
     DataModule1& dm_;
     double pbMax_ = 100, pbPos_ = 0;
-    int aAplicar_ = 0, aplicados_ = 0;  // steps this run applies, and those done
-    std::set<std::string> adiadas_;     // required constraints refused in this run (chaveDe)
+    int aAplicar_ = 0, aplicados_ = 0;    // steps this run applies, and those done
+    std::set<std::string> adiadas_;       // required constraints refused in this run (chaveDe)
+    std::vector<std::string> reparados_;  // repairs of this run, one line each, shown together
 };
 
 }  // namespace engine

@@ -117,6 +117,15 @@ void Conversao::executaItem(const steps::Statement& s) {
         return;
     }
 
+    if (s.preenchimento) {
+        rodaPreenchimento(s);
+        return;
+    }
+    if (s.descarte) {
+        rodaDescarte(s);
+        return;
+    }
+
     if (s.noBancoSenhas) {
         // The one statement on the security database: the connection is
         // reopened for it and left closed afterwards, whatever the outcome.

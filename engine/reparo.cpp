@@ -55,7 +55,15 @@ bool temReferida(fb::Attachment& con, const steps::Statement& s) {
 
 }  // namespace
 
-bool Conversao::haLinha(const std::string& consulta) { return !dm_.conPrincipal.query(consulta).rows.empty(); }
+bool Conversao::haLinha(const std::string& consulta) {
+    try {
+        return !dm_.conPrincipal.query(consulta).rows.empty();
+    } catch (const fb::Error&) {
+        // A table the query reads is missing: the statement runs and the
+        // server says what is missing, as for any other statement.
+        return true;
+    }
+}
 
 bool Conversao::restricaoPermite(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
@@ -124,6 +132,7 @@ void Conversao::rodaTroca(const steps::Statement& s) {
 
 bool Conversao::confirmaLinhasRecusadas(int versao) {
     adiadas_.clear();
+    reparados_.clear();
     auto& con = dm_.conPrincipal;
     std::string lista;
     for (const auto* s : steps::comRestricao()) {
@@ -137,18 +146,27 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
                      std::string(e.what()) + ").\r";
         }
     }
-    if (lista.empty()) return true;
-    return ui_.confirma(Pergunta::LinhasRecusadas,
-                        "Há linhas que os próximos passos não conseguem cobrir com suas chaves:\r" + lista +
-                            "As chaves atuais dessas tabelas serão mantidas e cada caso será um alerta; "
-                            "depois de corrigidas as linhas, a próxima execução cria o que faltar.\r"
-                            "Deseja continuar?");
+    const std::string dados = listaPreenchimentos(versao), descartes = listaDescartes(versao);
+    if (lista.empty() && dados.empty() && descartes.empty()) return true;
+    std::string texto;
+    if (!lista.empty())
+        texto += "Há linhas que os próximos passos não conseguem cobrir com suas chaves:\r" + lista +
+                 "As chaves atuais dessas tabelas serão mantidas e cada caso será um alerta; "
+                 "depois de corrigidas as linhas, a próxima execução cria o que faltar.\r";
+    if (!dados.empty())
+        texto += "Há linhas que impedem os próximos passos de preencher colunas:\r" + dados +
+                 "Cada caso será um alerta; depois de corrigidas as linhas, a próxima execução preenche o que "
+                 "faltar, sem alterar valores já preenchidos.\r";
+    if (!descartes.empty())
+        texto += "Os próximos passos descartam, como previsto, estas linhas:\r" + descartes + ondeFicam(true) + ".\r";
+    return ui_.confirma(Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
 
 void Conversao::reparaRestricoes(int versao) {
     auto& con = dm_.conPrincipal;
     const int atual = vgb_Cur_Atu;
-    std::vector<std::string> feitos;
+    std::vector<std::string> feitos = std::move(reparados_);
+    reparados_.clear();
     for (const auto* s : steps::comRestricao()) {
         const steps::Restricao& r = *s->restricao;
         // Later steps were applied by this run, which made them or gave their alert.

@@ -102,7 +102,11 @@ const std::vector<Step>& catalogo() {
                 throw std::logic_error("catálogo de passos: falta o passo " + std::to_string(n));
         for (auto& passo : full)
             for (auto& it : passo.items)
-                if (auto* st = std::get_if<Statement>(&it); st && st->restricao) st->restricao->passo = passo.number;
+                if (auto* st = std::get_if<Statement>(&it)) {
+                    if (st->restricao) st->restricao->passo = passo.number;
+                    if (st->preenchimento) st->preenchimento->passo = passo.number;
+                    if (st->descarte) st->descarte->passo = passo.number;
+                }
         return full;
     }();
     return all;

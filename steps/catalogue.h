@@ -51,6 +51,41 @@ struct Restricao {
     int passo = 0;        // filled by the catalogue: the step that makes it
 };
 
+// What stops a fill, or leaves rows of it unfilled: the rows found by
+// `consulta` (key values, then the number of rows holding them).
+struct Impedimento {
+    std::string consulta;
+    std::string rotulo;       // the columns `consulta` shows ("" when it shows a table's row count)
+    std::string motivo;       // why such rows stop the fill
+    std::string relatadoPor;  // a required constraint whose own list names these rows ("" none)
+};
+
+// A statement that fills a column from rows a plant holds. Kept in one table
+// (steps/preenchimentos.cpp) and attached by name to the statement. While
+// rows stop it, the column carries a mark, and a later run fills the rows
+// still empty once the rows allow it.
+struct Preenchimento {
+    std::string tabela, coluna;
+    std::string descricao;                  // what the fill does, as the list and the alerts say it
+    std::vector<Impedimento> impedimentos;  // checked now
+    std::vector<Impedimento> antesDoPasso;  // the same before the step ran (only baseline columns)
+    std::string reparo;                     // the fill again, for the rows still empty only
+    // One row when the fill is evidently unfinished without a mark ("" none):
+    // then no mark is written.
+    std::string pendente;
+    int passo = 0;  // filled by the catalogue
+};
+
+// Rows a step drops by design, named before the run and after it.
+struct Descarte {
+    std::string tabela;
+    std::string descricao;  // "períodos de custo do primeiro formato (por produto)"
+    std::string existe;     // one row when the table is in the form whose rows go
+    std::string linhas;     // one row per dropped row: the values that name it
+    std::string rotulo;     // the columns `linhas` shows
+    int passo = 0;          // filled by the catalogue
+};
+
 struct Statement {
     std::string sql;
     Guard guard = Guard::None;
@@ -69,6 +104,10 @@ struct Statement {
     // Drops what `restricao` replaces; run with the statement in one
     // transaction, so that the old constraint stays unless the new one is made.
     std::string remove;
+    // The statement fills a column from the rows: checked, marked and finished later.
+    std::optional<Preenchimento> preenchimento;
+    // The statement drops these rows by design: named before and after.
+    std::optional<Descarte> descarte;
 };
 
 enum class Action {
@@ -118,12 +157,22 @@ std::string semColuna(const std::string& tab, const std::string& col);
 std::string colunaAnulavel(const std::string& tab, const std::string& col);
 std::string haRestricao(const std::string& tab, const std::string& nome);
 std::string haTabela(const std::string& tab);
+std::string semTabela(const std::string& tab);  // no table or view of that name
+std::string haGatilho(const std::string& nome);
+std::string semGatilho(const std::string& nome);
 std::string semExcecao(const std::string& nome);
 std::string semLinha(const std::string& tab, const std::string& condicao);
 // The required constraints, by name ('N': "TABLE.COLUMN"); throws on an unknown name.
 const Restricao& restricaoExigida(const std::string& nome);
 // Every statement of the catalogue that makes a required constraint, in step order.
 std::vector<const Statement*> comRestricao();
+// The statement fills the named column ("TABLE.COLUMN") of the table of fills.
+Statement preenche(Statement s, const std::string& nome);
+// The statement drops the named rows of the table of drops.
+Statement descarta(Statement s, const std::string& nome);
+// Every statement that fills a column, and every one that drops rows, in step order.
+std::vector<const Statement*> comPreenchimento();
+std::vector<const Statement*> comDescarte();
 // The commands a statement runs instead when refused for that reason (empty: none).
 const std::vector<std::string>& comandosSe(const Statement& s, Recusa quando);
 
@@ -143,5 +192,8 @@ void passos39a43(std::vector<Step>& out);
 std::vector<std::string> InsertFluxo1();
 std::vector<std::string> InsereFluxo2();
 std::vector<std::string> InsereFluxo3();
+// The inserts of the chosen set (1-3; none otherwise), each skipped while its
+// row is already there, so that a repeated step adds nothing twice.
+std::vector<Statement> fluxoEscolhido(int fluxo);
 
 }  // namespace steps

@@ -316,12 +316,14 @@ void passo15(std::vector<Step>& out) {
                        sql(coberturaAU0()),
                        sql(coberturaBD0()),
                        // The combined insert-or-delete patch trigger of older databases.
-                       sql(monta({"", "DROP TRIGGER OP_APLIMANC_BID0;-- esta trigger não existe", ""})),
+                       quando(sql(monta({"", "DROP TRIGGER OP_APLIMANC_BID0;-- esta trigger não existe", ""})),
+                              haGatilho("OP_APLIMANC_BID0")),
                        sql(aplimancAI0()),
                        sql(aplimancAU0()),
-                       sql(aplicLigBD0()),
-                       sql(aplicLigAI0()),
-                       sql(aplicLigAU0()),
+                       // Plain creations: a step repeated after a cut keeps the ones it made.
+                       quando(sql(aplicLigBD0()), semGatilho("OP_APLIC_LIG_BD0")),
+                       quando(sql(aplicLigAI0()), semGatilho("OP_APLIC_LIG_AI0")),
+                       quando(sql(aplicLigAU0()), semGatilho("OP_APLIC_LIG_AU0")),
                    }});
 }
 

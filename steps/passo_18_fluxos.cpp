@@ -1,6 +1,7 @@
 // The three pre-registered sets of flow checks offered after step 18: one
-// unguarded insert per row, in this order. A row that is refused (already
-// there, unknown flow or operation) does not stop the set.
+// insert per row, in this order. A row already there is not inserted again
+// (a step repeated after a cut); a row that is refused (unknown flow or
+// operation) does not stop the set.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -60,7 +61,27 @@ std::vector<std::string> inserts(const Linha (&linhas)[N], const char* fim) {
     return v;
 }
 
+template <std::size_t N>
+std::vector<Statement> guardados(const Linha (&linhas)[N], const std::vector<std::string>& textos) {
+    std::vector<Statement> v;
+    for (std::size_t i = 0; i < N; ++i)
+        v.push_back(quando(sql(textos[i]), semLinha("OP_OPERVEROPER",
+                                                    "CODFLUXO = " + std::to_string(linhas[i].fluxo) +
+                                                        " AND CODOPERR = " + std::to_string(linhas[i].operacao) +
+                                                        " AND CODOPERVERIF = " + std::to_string(linhas[i].verifica))));
+    return v;
+}
+
 }  // namespace
+
+std::vector<Statement> fluxoEscolhido(int fluxo) {
+    switch (fluxo) {
+        case 1: return guardados(kFluxo1, InsertFluxo1());
+        case 2: return guardados(kFluxo2, InsereFluxo2());
+        case 3: return guardados(kFluxo3, InsereFluxo3());
+        default: return {};
+    }
+}
 
 std::vector<std::string> InsertFluxo1() { return inserts(kFluxo1, ";"); }
 std::vector<std::string> InsereFluxo2() { return inserts(kFluxo2, "; "); }

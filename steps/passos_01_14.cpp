@@ -227,8 +227,9 @@ void passos01a14(std::vector<Step>& out) {
              fk(" alter table OP_CADPNEU \r add constraint FK_OP_CADPNEU_NUCLEOS \r foreign key (COD_NUCLEO) \r"
                 " references NUCLEOS(COD_NUCLEO) \r using index FK_OP_CADPNEU_NUCLEOS1; ",
                 "OP_CADPNEU", "FK_OP_CADPNEU_NUCLEOS"),
-             sql(" update op_cadpneu p set p.cod_nucleo=( select s.cod_nucleo from op_entpneu s"
-                 " where s.cod_entrada=p.cod_entrada)  "),
+             preenche(sql(" update op_cadpneu p set p.cod_nucleo=( select s.cod_nucleo from op_entpneu s"
+                          " where s.cod_entrada=p.cod_entrada)  "),
+                      "OP_CADPNEU.COD_NUCLEO"),
              acao(Action::ProgressTick),
          }});
 
@@ -306,7 +307,9 @@ void passos01a14(std::vector<Step>& out) {
              // that a step cut off between them finishes quietly.
              quando(coluna(" ALTER TABLE OP_CUST_PROD DROP CONSTRAINT PK_OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"),
                     haRestricao("OP_CUST_PROD", "PK_OP_CUST_PROD")),
-             quando(coluna(" DROP TABLE OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"), haTabela("OP_CUST_PROD")),
+             descarta(
+                 quando(coluna(" DROP TABLE OP_CUST_PROD; ", "OP_CUST_PROD", "COD_LANC"), haTabela("OP_CUST_PROD")),
+                 "OP_CUST_PROD"),
              tabela(custProdSegundoLayout(), "OP_CUST_PROD"),
              fk(" alter table OP_CUST_PROD add constraint FK_OP_CUST_PROD_OP_TAB_CUS foreign key (COD_CUS)             "
                 "  \r"

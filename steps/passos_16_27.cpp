@@ -38,8 +38,9 @@ void passos16a27(std::vector<Step>& out) {
               coluna(" ALTER TABLE OP_PARAM  \r"
                      " ADD MAX_LOTE INTEIRO; ",
                      "OP_PARAM", "MAX_LOTE"),
-              sql(" update op_param                                          \r"
-                  " set MAX_LOTE = (SELECT MIN_LOTE FROM OP_PARAM WHERE 1=1) ; "),
+              preenche(sql(" update op_param                                          \r"
+                           " set MAX_LOTE = (SELECT MIN_LOTE FROM OP_PARAM WHERE 1=1) ; "),
+                       "OP_PARAM.MAX_LOTE"),
           });
 
     // Flow check table and the price tables' remark; then the pre-registered flows.
@@ -94,11 +95,12 @@ void passos16a27(std::vector<Step>& out) {
                            "  NOT NULL ",
                            "OP_COBERTURA", "COD_RASPA"),
                     Recusa::NulosPresentes, {"ALTER TABLE OP_COBERTURA ADD COD_RASPA COD_RASPA"}),
-              quando(sql("UPDATE OP_COBERTURA C SET C.COD_RASPA = (SELECT MAX(R.COD_RASPA) FROM OP_RASPA R\r"
-                         " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO)\r"
-                         " WHERE (SELECT COUNT(*) FROM OP_RASPA R\r"
-                         " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO) = 1"),
-                     colunaAnulavel("OP_COBERTURA", "COD_RASPA")),
+              preenche(quando(sql("UPDATE OP_COBERTURA C SET C.COD_RASPA = (SELECT MAX(R.COD_RASPA) FROM OP_RASPA R\r"
+                                  " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO)\r"
+                                  " WHERE (SELECT COUNT(*) FROM OP_RASPA R\r"
+                                  " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO) = 1"),
+                              colunaAnulavel("OP_COBERTURA", "COD_RASPA")),
+                       "OP_COBERTURA.COD_RASPA"),
               exige(quando(sql("ALTER TABLE OP_COBERTURA ALTER COD_RASPA SET NOT NULL"),
                            colunaAnulavel("OP_COBERTURA", "COD_RASPA")),
                     "OP_COBERTURA.COD_RASPA"),

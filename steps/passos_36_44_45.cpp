@@ -115,7 +115,10 @@ std::vector<Item> ExecSqlConverte44() { return ambas(44); }
 std::vector<Item> ExecSqlConverte45() { return ambas(45); }
 
 void passos36_44_45(std::vector<Step>& out) {
-    out.push_back({36, {sql(sqlConverte36_1()), sql(sqlConverte36_2())}});
+    // Plain creations: a step repeated after a cut keeps the view it made.
+    out.push_back({36,
+                   {quando(sql(sqlConverte36_1()), semTabela("VW_CUSTO_MATERIAL_POR_ITEM")),
+                    quando(sql(sqlConverte36_2()), semTabela("VW_CUSTO_MATERIAL_POR_CUSTO"))}});
     out.push_back({44, ExecSqlConverte44()});
     out.push_back({45, ExecSqlConverte45()});
 }

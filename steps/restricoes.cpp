@@ -195,6 +195,15 @@ std::string haRestricao(const std::string& tab, const std::string& nome) {
 std::string haTabela(const std::string& tab) {
     return seExiste("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tab + "'");
 }
+std::string semTabela(const std::string& tab) {
+    return seNaoExiste("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tab + "'");
+}
+std::string haGatilho(const std::string& nome) {
+    return seExiste("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" + nome + "'");
+}
+std::string semGatilho(const std::string& nome) {
+    return seNaoExiste("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" + nome + "'");
+}
 std::string semExcecao(const std::string& nome) {
     return seNaoExiste("SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = '" + nome + "'");
 }
