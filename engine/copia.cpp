@@ -71,10 +71,10 @@ bool preparaArquivo(const std::string& arquivo, const struct stat& banco, bool e
 void igualaAoBanco(RunUi& ui, Registro* registro, const std::string& arquivo, const struct stat& banco) {
     struct stat c {};
     if (::stat(arquivo.c_str(), &c) != 0) return;
-    if ((c.st_uid != banco.st_uid || c.st_gid != banco.st_gid) && ::geteuid() == 0)
-        [[maybe_unused]] const int r = ::chown(arquivo.c_str(), banco.st_uid, banco.st_gid);
-    if ((c.st_mode & 07777) != (banco.st_mode & 0666))
-        [[maybe_unused]] const int r = ::chmod(arquivo.c_str(), banco.st_mode & 0666);
+    if ((c.st_uid != banco.st_uid || c.st_gid != banco.st_gid) && ::geteuid() == 0) [[maybe_unused]]
+        const int r = ::chown(arquivo.c_str(), banco.st_uid, banco.st_gid);
+    if ((c.st_mode & 07777) != (banco.st_mode & 0666)) [[maybe_unused]]
+        const int r = ::chmod(arquivo.c_str(), banco.st_mode & 0666);
     if (::stat(arquivo.c_str(), &c) != 0) return;
     if ((c.st_mode & 0777) != (banco.st_mode & 0666) || c.st_uid != banco.st_uid || c.st_gid != banco.st_gid)
         diz(ui, registro,
@@ -106,7 +106,8 @@ std::vector<std::string> removeCopiasParciais(const std::string& database) {
     std::vector<std::string> removidas;
     const std::string nome = fs::path(database).filename().string();
     const std::regex parcial(std::regex_replace(nome, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                             R"(\.v\d+\.\d{8}-\d{6}\.fbk)" + std::regex_replace(kSufixoParcial, std::regex(R"(\.)"), R"(\.)"));
+                             R"(\.v\d+\.\d{8}-\d{6}\.fbk)" +
+                             std::regex_replace(kSufixoParcial, std::regex(R"(\.)"), R"(\.)"));
     std::error_code ec;
     for (fs::directory_iterator it(pastaDe(database), ec), fim; !ec && it != fim; it.increment(ec)) {
         const std::string f = it->path().filename().string();
@@ -166,8 +167,9 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
         else if (visivel) fs::remove(final, ec);
         const std::string onde =
             "Não foi possível gravar a cópia de segurança de " + database + " em " + arquivo + "; ";
-        const std::string aviso =
-            !renomeia && !visivel ? "o arquivo " + final + ", se existir no servidor, está incompleto e não serve; " : "";
+        const std::string aviso = !renomeia && !visivel
+                                      ? "o arquivo " + final + ", se existir no servidor, está incompleto e não serve; "
+                                      : "";
         if (const auto* s = dynamic_cast<const fb::ServicoSemResposta*>(&e))
             throw ErroExecucao(onde + aviso + "nada foi alterado no banco de dados",
                                "O serviço do Firebird não respondeu: esperou " + std::to_string(s->esperou.count()) +

@@ -53,9 +53,11 @@ void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const st
     fb::EsperaServico espera;
     espera.parar = interrupcaoPedida;
     if (arquivosDestaMaquina(dm.credenciais.servidor)) espera.arquivo = fbk;
-    fb::backup(dm.params(de), fbk, [&](const std::string&) { ui.processEvents(); }, espera);
+    fb::backup(
+        dm.params(de), fbk, [&](const std::string&) { ui.processEvents(); }, espera);
     if (!espera.arquivo.empty()) espera.arquivo = para;
-    fb::restore(dm.params(para), fbk, [&](const std::string&) { ui.processEvents(); }, espera);
+    fb::restore(
+        dm.params(para), fbk, [&](const std::string&) { ui.processEvents(); }, espera);
 }
 
 }  // namespace
