@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ini.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,16 @@ void diz(RunUi& ui, Registro* registro, const std::string& texto) {
 bool preparaArquivo(const std::string& arquivo, const struct stat& banco, bool embutido) {
     const bool root = ::geteuid() == 0;
     if (!embutido && !root) return false;
+    // Never where the server's user (the package's `firebird`) could not
+    // have created the file itself: a folder closed to it stays closed.
+    if (!embutido) {
+        struct stat pasta {};
+        const passwd* fbu = ::getpwnam("firebird");
+        if (!fbu || ::stat(pastaDe(arquivo).c_str(), &pasta) != 0) return false;
+        const bool pode = (pasta.st_uid == fbu->pw_uid && (pasta.st_mode & S_IWUSR)) ||
+                          (pasta.st_gid == fbu->pw_gid && (pasta.st_mode & S_IWGRP)) || (pasta.st_mode & S_IWOTH);
+        if (!pode) return false;
+    }
     const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, banco.st_mode & 0666) == 0;
@@ -165,8 +176,7 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
         std::error_code ec;
         if (renomeia) fs::remove(arquivo, ec);
         else if (visivel) fs::remove(final, ec);
-        const std::string onde =
-            "Não foi possível gravar a cópia de segurança de " + database + " em " + arquivo + "; ";
+        const std::string onde = "Não foi possível gravar a cópia de segurança " + arquivo + " de " + database + "; ";
         const std::string aviso = !renomeia && !visivel
                                       ? "o arquivo " + final + ", se existir no servidor, está incompleto e não serve; "
                                       : "";

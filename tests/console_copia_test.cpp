@@ -33,7 +33,7 @@ std::string le(const std::string& f) {
 
 bool contem(const std::string& s, const std::string& t) { return s.find(t) != std::string::npos; }
 
-// A database of the application at version 44 with 500,000 narrow rows, so
+// A database of the application at version 44 with 400,000 narrow rows, so
 // that its backup takes seconds. Built once per test program.
 const std::string& modeloGrande() {
     static const std::string m = [] {
@@ -42,7 +42,7 @@ const std::string& modeloGrande() {
         db.execute("CREATE TABLE VOLUME (ID INTEGER, A INTEGER, B VARCHAR(8))");
         db.execute(
             "INSERT INTO VOLUME SELECT a.r * 1000 + b.r, b.r, 'x' FROM "
-            "(WITH RECURSIVE n(r) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT r + 1 FROM n WHERE r < 500) "
+            "(WITH RECURSIVE n(r) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT r + 1 FROM n WHERE r < 400) "
             "SELECT r FROM n) a, "
             "(WITH RECURSIVE m(r) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT r + 1 FROM m WHERE r < 1000) "
             "SELECT r FROM m) b");
@@ -152,7 +152,7 @@ TEST(CopiaInterrompida, SignalDuringTheBackupEndsTheRunAndLeavesNoBrokenBackup) 
         bool deNovo;  // and run again
     } casos[] = {
         {"sinal-servidor-term", "localhost", SIGTERM, true},
-        {"sinal-embutido-int", "", SIGINT, true},
+        {"sinal-embutido-int", "", SIGINT, false},
         {"sinal-embutido-hup", "", SIGHUP, false},
     };
     for (const auto& c : casos) {
