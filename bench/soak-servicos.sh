@@ -46,7 +46,7 @@ echo "modelo: $(stat -c %s "$work/modelo.fdb") bytes; núcleos: $(nproc); carga 
 
 for _ in 1 2; do sh -c 'while :; do :; done' & hogs+=($!); done
 
-# 1. The program, three at a time.
+# 1. The program, three at a time (none when <runs> is 0).
 run_one() {  # $1 slot, $2 run number
     local d="$work/s$1-$2"
     mkdir -p "$d"
@@ -62,14 +62,16 @@ run_one() {  # $1 slot, $2 run number
     printf '%s %d %.2f %s\n' "$1-$2" "$st" "$(echo "$t1 - $t0" | bc -l)" "$fbk" >>"$work/runs.txt"
     [ "$st" = 0 ] && rm -rf "$d"
 }
+if [ "$runs" -gt 0 ]; then
 for slot in 1 2 3; do
     (for i in $(seq "$slot" 3 "$runs"); do run_one "$slot" "$i"; done) &
 done
-wait %3 %4 %5 2>/dev/null || wait
+for _ in 1 2 3; do wait -n; done
 sort -k3 -n -r "$work/runs.txt" | head -3 | sed 's/^/mais lentas (execução status segundos cópias): /'
 awk -v n="$runs" '{ if ($2 != 0) f++; if ($3 > 60) l++; if ($3 > m) m = $3; s += $3; if ($4 != 1) c++ }
     END { printf "execuções: %d de %d; status diferente de 0: %d; acima de 60 s: %d; sem exatamente uma cópia: %d; máx %.2f s; média %.2f s\n", NR, n, f, l, c, m, s / NR }' "$work/runs.txt"
 echo "carga durante: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
 
 # 2. Backups and restores in a row, embedded and through the server.
 cp "$work/modelo.fdb" "$work/e.fdb"

@@ -85,6 +85,26 @@ void poe(IXpbBuilder* b, ThrowStatusWrapper& st, const AcaoServico::Parametro& p
     }
 }
 
+// Ends a running action by deleting its attachment to the database it names:
+// the one no client opened (no network protocol, no process name) under
+// this user. Through a server an action left alone runs to its end.
+bool derruba(const Params& p, const AcaoServico& a) {
+    for (const auto& par : a.parametros) {
+        if (par.tag != isc_spb_dbname) continue;
+        try {
+            Params q = p;
+            q.database = par.texto;
+            Attachment::open(q).execute(
+                "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0 "
+                "AND MON$REMOTE_PROTOCOL IS NULL AND MON$REMOTE_PROCESS IS NULL AND MON$USER = CURRENT_USER");
+            return true;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 AcaoServico& AcaoServico::texto(unsigned char tag, const std::string& valor) {
@@ -126,6 +146,34 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         }
         svc = nullptr;
     };
+    const unsigned char rodando[] = {isc_info_svc_running};
+    std::vector<unsigned char> resp(16384);
+    // Once the action has ended (done or failed): waits, within the limit,
+    // until the service says it has stopped, then detaches.
+    const auto fecha = [&] {
+        const auto limite = Relogio::now() + espera.parada;
+        try {
+            for (;;) {
+                svc->query(&st, 0, nullptr, sizeof rodando, rodando, static_cast<unsigned>(resp.size()), resp.data());
+                if (resp[0] != isc_info_svc_running || isc_portable_integer(resp.data() + 1, 4) == 0) break;
+                if (Relogio::now() > limite) {
+                    larga();
+                    throw ServicoSemResposta("o serviço do Firebird terminou a saída mas não parou em " +
+                                                 std::to_string(espera.parada.count()) + " s",
+                                             espera.parada);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        } catch (const FbException&) {
+            // the service has gone already
+        }
+        // In-process, the engine still tears the action down after that:
+        // detaching at once crashed 3 restores in 5 (measured); half a second
+        // was enough in every try.
+        if (p.host.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        larga();
+    };
+    bool interrompida = false;
     try {
         IUtil* util = master()->getUtilInterface();
         IXpbBuilder* spb = util->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
@@ -149,15 +197,24 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         // nothing to say, so `parar` and the limits are looked at in time.
         const unsigned char envia[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
         const unsigned char pede[] = {isc_info_svc_line, isc_info_svc_running};
-        std::vector<unsigned char> resp(16384);
         auto sinal = Relogio::now();
+        auto silencio = espera.silencio;
         bool naSaidaFinal = false;  // the output has ended, the action not yet
         Relogio::time_point fimDaSaida{};
         auto visto = tamanho(espera.arquivo);
         for (;;) {
-            if (espera.parar && espera.parar()) {
-                larga();
-                throw ServicoInterrompido();
+            if (!interrompida && espera.parar && espera.parar()) {
+                // The action is ended through its database, then followed
+                // to its end as any failure: an embedded action left running
+                // in this process was seen to lock the engine up when the
+                // run then closed its connections.
+                if (!derruba(p, a)) {
+                    larga();
+                    throw ServicoInterrompido();
+                }
+                interrompida = true;
+                sinal = Relogio::now();
+                silencio = espera.parada;
             }
             svc->query(&st, sizeof envia, envia, sizeof pede, pede, static_cast<unsigned>(resp.size()), resp.data());
             const Resposta r = le(resp);
@@ -173,11 +230,11 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
                 sinal = agora;
             }
             if (r.semDados || !r.temLinha) {
-                if (agora - sinal > espera.silencio) {
+                if (agora - sinal > silencio) {
                     larga();
-                    throw ServicoSemResposta("o serviço do Firebird ficou " + std::to_string(espera.silencio.count()) +
-                                                 " s sem responder",
-                                             espera.silencio);
+                    throw ServicoSemResposta(
+                        "o serviço do Firebird ficou " + std::to_string(silencio.count()) + " s sem responder",
+                        silencio);
                 }
                 continue;
             }
@@ -196,14 +253,14 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        // In-process, the engine still tears the action down after that:
-        // detaching at once crashed 3 restores in 5 (measured); half a second
-        // was enough in every try.
-        if (p.host.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        svc->detach(&st);
-        svc = nullptr;
+        fecha();
     } catch (const FbException& e) {
-        if (svc) svc->release();
+        // The action failed (or was ended): its error is the service's last word.
+        if (svc) fecha();
+        if (interrompida) {
+            st.dispose();
+            throw ServicoInterrompido();
+        }
         st.dispose();
         lanca(e);
     } catch (...) {
@@ -211,6 +268,7 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         throw;
     }
     st.dispose();
+    if (interrompida) throw ServicoInterrompido();
 }
 
 void backup(const Params& p, const std::string& arquivo, const LinhaServico& linha, const EsperaServico& espera) {

@@ -23,9 +23,9 @@ struct AcaoServico {
     bool verboso = false;  // asks for the verbose output (isc_spb_verbose)
 
     AcaoServico& texto(unsigned char tag, const std::string& valor);  // a path or a name
-    AcaoServico& inteiro(unsigned char tag, unsigned valor);           // a 32-bit number
-    AcaoServico& byte(unsigned char tag, unsigned char valor);         // a one-byte value (shutdown modes...)
-    AcaoServico& marca(unsigned char tag);                             // a tag alone
+    AcaoServico& inteiro(unsigned char tag, unsigned valor);          // a 32-bit number
+    AcaoServico& byte(unsigned char tag, unsigned char valor);        // a one-byte value (shutdown modes...)
+    AcaoServico& marca(unsigned char tag);                            // a tag alone
 
     struct Parametro {
         enum class Tipo { Texto, Inteiro, Byte, Marca } tipo;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ini.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,16 @@ void diz(RunUi& ui, Registro* registro, const std::string& texto) {
 bool preparaArquivo(const std::string& arquivo, const struct stat& banco, bool embutido) {
     const bool root = ::geteuid() == 0;
     if (!embutido && !root) return false;
+    // Never where the server's user (the package's `firebird`) could not
+    // have created the file itself: a folder closed to it stays closed.
+    if (!embutido) {
+        struct stat pasta {};
+        const passwd* fbu = ::getpwnam("firebird");
+        if (!fbu || ::stat(pastaDe(arquivo).c_str(), &pasta) != 0) return false;
+        const bool pode = (pasta.st_uid == fbu->pw_uid && (pasta.st_mode & S_IWUSR)) ||
+                          (pasta.st_gid == fbu->pw_gid && (pasta.st_mode & S_IWGRP)) || (pasta.st_mode & S_IWOTH);
+        if (!pode) return false;
+    }
     const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, banco.st_mode & 0666) == 0;
@@ -71,10 +82,10 @@ bool preparaArquivo(const std::string& arquivo, const struct stat& banco, bool e
 void igualaAoBanco(RunUi& ui, Registro* registro, const std::string& arquivo, const struct stat& banco) {
     struct stat c {};
     if (::stat(arquivo.c_str(), &c) != 0) return;
-    if ((c.st_uid != banco.st_uid || c.st_gid != banco.st_gid) && ::geteuid() == 0)
-        [[maybe_unused]] const int r = ::chown(arquivo.c_str(), banco.st_uid, banco.st_gid);
-    if ((c.st_mode & 07777) != (banco.st_mode & 0666))
-        [[maybe_unused]] const int r = ::chmod(arquivo.c_str(), banco.st_mode & 0666);
+    if ((c.st_uid != banco.st_uid || c.st_gid != banco.st_gid) && ::geteuid() == 0) [[maybe_unused]]
+        const int r = ::chown(arquivo.c_str(), banco.st_uid, banco.st_gid);
+    if ((c.st_mode & 07777) != (banco.st_mode & 0666)) [[maybe_unused]]
+        const int r = ::chmod(arquivo.c_str(), banco.st_mode & 0666);
     if (::stat(arquivo.c_str(), &c) != 0) return;
     if ((c.st_mode & 0777) != (banco.st_mode & 0666) || c.st_uid != banco.st_uid || c.st_gid != banco.st_gid)
         diz(ui, registro,
@@ -106,7 +117,8 @@ std::vector<std::string> removeCopiasParciais(const std::string& database) {
     std::vector<std::string> removidas;
     const std::string nome = fs::path(database).filename().string();
     const std::regex parcial(std::regex_replace(nome, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                             R"(\.v\d+\.\d{8}-\d{6}\.fbk)" + std::regex_replace(kSufixoParcial, std::regex(R"(\.)"), R"(\.)"));
+                             R"(\.v\d+\.\d{8}-\d{6}\.fbk)" +
+                             std::regex_replace(kSufixoParcial, std::regex(R"(\.)"), R"(\.)"));
     std::error_code ec;
     for (fs::directory_iterator it(pastaDe(database), ec), fim; !ec && it != fim; it.increment(ec)) {
         const std::string f = it->path().filename().string();
@@ -164,10 +176,10 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
         std::error_code ec;
         if (renomeia) fs::remove(arquivo, ec);
         else if (visivel) fs::remove(final, ec);
-        const std::string onde =
-            "Não foi possível gravar a cópia de segurança de " + database + " em " + arquivo + "; ";
-        const std::string aviso =
-            !renomeia && !visivel ? "o arquivo " + final + ", se existir no servidor, está incompleto e não serve; " : "";
+        const std::string onde = "Não foi possível gravar a cópia de segurança " + arquivo + " de " + database + "; ";
+        const std::string aviso = !renomeia && !visivel
+                                      ? "o arquivo " + final + ", se existir no servidor, está incompleto e não serve; "
+                                      : "";
         if (const auto* s = dynamic_cast<const fb::ServicoSemResposta*>(&e))
             throw ErroExecucao(onde + aviso + "nada foi alterado no banco de dados",
                                "O serviço do Firebird não respondeu: esperou " + std::to_string(s->esperou.count()) +

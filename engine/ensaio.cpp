@@ -10,6 +10,7 @@
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
 #include "engine/disco.h"
+#include "engine/erro_execucao.h"
 #include "engine/interrupcao.h"
 #include "engine/preflight.h"
 
@@ -53,9 +54,17 @@ void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const st
     fb::EsperaServico espera;
     espera.parar = interrupcaoPedida;
     if (arquivosDestaMaquina(dm.credenciais.servidor)) espera.arquivo = fbk;
-    fb::backup(dm.params(de), fbk, [&](const std::string&) { ui.processEvents(); }, espera);
-    if (!espera.arquivo.empty()) espera.arquivo = para;
-    fb::restore(dm.params(para), fbk, [&](const std::string&) { ui.processEvents(); }, espera);
+    const auto eventos = [&](const std::string&) { ui.processEvents(); };
+    try {
+        fb::backup(dm.params(de), fbk, eventos, espera);
+        if (!espera.arquivo.empty()) espera.arquivo = para;
+        fb::restore(dm.params(para), fbk, eventos, espera);
+    } catch (const fb::ServicoSemResposta& e) {
+        throw ErroExecucao("Não foi possível copiar " + de + " para o ensaio (" + fbk + ", " + para +
+                               "); nada foi alterado no banco de dados",
+                           "O serviço do Firebird não respondeu: esperou " + std::to_string(e.esperou.count()) +
+                               " s (" + e.what() + ").");
+    }
 }
 
 }  // namespace

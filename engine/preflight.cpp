@@ -184,7 +184,8 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe) {
     }
     if (!p.existe || !p.muda) return "";
     std::string copia;
-    if (copiaLigada(conv.dm().dirExe)) copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva(), &conv.registro);
+    if (copiaLigada(conv.dm().dirExe))
+        copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva(), &conv.registro);
     if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);
     return copia;
 }
