@@ -119,8 +119,25 @@ void criaBanco(const fb::Params& p, Andamento& ui) { criaBanco(p, ui, baselineLi
 
 void criaBanco(const fb::Params& p, Andamento& ui, const std::vector<std::string>& script) {
     if (!podeConstruirAoLado(p)) {
-        // Built in place; a failure drops what was built.
-        fb::Attachment db = fb::Attachment::create(p);
+        // Built in place; a failure drops what was built. The file is the
+        // server's to make: when another run made it first, this one stops.
+        fb::Attachment db;
+        try {
+            db = fb::Attachment::create(p);
+        } catch (const fb::Error& e) {
+            bool feito = false;
+            try {
+                fb::Attachment::open(p).close();
+                feito = true;
+            } catch (const fb::Error&) {
+            }
+            if (feito)
+                throw CriacaoConcorrente("O banco de dados " + p.database +
+                                         " foi criado por outra execução enquanto esta ia criá-lo. Nada foi criado "
+                                         "por esta; execute novamente quando ela terminar.\n" +
+                                         e.what());
+            throw;
+        }
         try {
             roda(db, ui, script);
         } catch (...) {

@@ -236,15 +236,6 @@ void Conversao::criaBD() {
         baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
     } catch (const baseline::CriacaoConcorrente& e) {
         throw OutraExecucao(e.what());
-    } catch (const fb::Error& e) {
-        // Built in place, the file is the server's to make: a second run that
-        // also found it missing is refused when the first one made it.
-        if (!interrupcaoPedida() && bancoExiste(dm_.params(vgb_dirBD)))
-            throw OutraExecucao("O banco de dados " + vgb_dirBD +
-                                " foi criado por outra execução enquanto esta ia criá-lo. Nada foi criado por esta; "
-                                "execute novamente quando ela terminar.\n" +
-                                e.what());
-        throw;
     }
 }
 

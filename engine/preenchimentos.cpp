@@ -42,6 +42,16 @@ std::string resumo(fb::Attachment& con, const steps::Impedimento& i) {
     return t;
 }
 
+// Every row as "v1/v2/v3", the rows separated by commas.
+std::string comoTexto(const fb::Result& r) {
+    std::string t;
+    for (size_t k = 0; k < r.rows.size(); ++k) {
+        t += k ? ", " : "";
+        for (size_t c = 0; c < r.rows[k].size(); ++c) t += (c ? "/" : "") + valor(r.rows[k][c]);
+    }
+    return t;
+}
+
 bool haColuna(fb::Attachment& con, const std::string& tab, const std::string& col) {
     return !con.query("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " + literalNome(tab) +
                       " AND RDB$FIELD_NAME = " + literalNome(col))
@@ -130,22 +140,29 @@ void Conversao::rodaDescarte(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
     std::string nomeadas;
     size_t n = 0;
-    if (haLinha(d.existe)) {
-        const auto r = con.query(d.linhas);
-        n = r.rows.size();
-        for (size_t k = 0; k < n; ++k) {
-            std::string linha;
-            for (size_t c = 0; c < r.rows[k].size(); ++c) linha += (c ? "/" : "") + valor(r.rows[k][c]);
-            nomeadas += (k ? ", " : "") + linha;
+    try {
+        if (haLinha(d.existe)) {
+            const auto r = con.query(d.linhas);
+            n = r.rows.size();
+            nomeadas = comoTexto(r);
         }
+    } catch (const fb::Error& e) {
+        // The step runs as written all the same; the alert says what is not known.
+        nomeadas = "as linhas não puderam ser listadas (" + std::string(e.what()) + ")";
+        n = 0;
     }
     if (auto erro = roda(con, s.sql)) {
         alerta(erro->what());
         return;
     }
-    if (n == 0) return;
-    alerta(passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(n)) + " de " + d.descricao +
-           " descartadas pelo passo, como previsto (" + d.rotulo + "): " + nomeadas + ". " + ondeFicam(false) + ".");
+    if (n == 0 && nomeadas.empty()) return;
+    if (n == 0) {
+        alerta(passoTabela(d.passo, d.tabela) + ": " + d.descricao + " " + d.efeito + " pelo passo, como previsto; " +
+               nomeadas + ". " + ondeFicam(false) + ".");
+        return;
+    }
+    alerta(passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(n)) + " de " + d.descricao + " " +
+           d.efeito + " pelo passo, como previsto (" + d.rotulo + "): " + nomeadas + ". " + ondeFicam(false) + ".");
 }
 
 std::string Conversao::ondeFicam(bool antes) const {
@@ -173,16 +190,15 @@ std::string Conversao::listaDescartes(int versao) {
     for (const auto* s : steps::comDescarte()) {
         const steps::Descarte& d = *s->descarte;
         if (d.passo <= versao || !haLinha(d.existe)) continue;
-        const auto r = con.query(d.linhas);
-        if (r.rows.empty()) continue;
-        std::string nomeadas;
-        for (size_t k = 0; k < r.rows.size(); ++k) {
-            std::string linha;
-            for (size_t c = 0; c < r.rows[k].size(); ++c) linha += (c ? "/" : "") + valor(r.rows[k][c]);
-            nomeadas += (k ? ", " : "") + linha;
+        try {
+            const auto r = con.query(d.linhas);
+            if (r.rows.empty()) continue;
+            lista += passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(r.rows.size())) + " de " +
+                     d.descricao + " (" + d.rotulo + "): " + comoTexto(r) + ".\r";
+        } catch (const fb::Error& e) {
+            lista += passoTabela(d.passo, d.tabela) + ", " + d.descricao + ": as linhas não puderam ser listadas (" +
+                     e.what() + ").\r";
         }
-        lista += passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(r.rows.size())) + " de " +
-                 d.descricao + " (" + d.rotulo + "): " + nomeadas + ".\r";
     }
     return lista;
 }

@@ -158,7 +158,8 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
                  "Cada caso será um alerta; depois de corrigidas as linhas, a próxima execução preenche o que "
                  "faltar, sem alterar valores já preenchidos.\r";
     if (!descartes.empty())
-        texto += "Os próximos passos descartam, como previsto, estas linhas:\r" + descartes + ondeFicam(true) + ".\r";
+        texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
+                 ondeFicam(true) + ".\r";
     return ui_.confirma(Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
 

@@ -76,14 +76,16 @@ struct Preenchimento {
     int passo = 0;  // filled by the catalogue
 };
 
-// Rows a step drops by design, named before the run and after it.
+// Rows or values a step drops or replaces by design, named before the run
+// and after it.
 struct Descarte {
     std::string tabela;
-    std::string descricao;  // "períodos de custo do primeiro formato (por produto)"
-    std::string existe;     // one row when the table is in the form whose rows go
-    std::string linhas;     // one row per dropped row: the values that name it
-    std::string rotulo;     // the columns `linhas` shows
-    int passo = 0;          // filled by the catalogue
+    std::string descricao;               // "períodos de custo do primeiro formato (por produto)"
+    std::string efeito = "descartadas";  // what the step does to them, as the texts say it
+    std::string existe;                  // one row when the table is in the form whose rows go
+    std::string linhas;                  // one row per dropped row: the values that name it
+    std::string rotulo;                  // the columns `linhas` shows
+    int passo = 0;                       // filled by the catalogue
 };
 
 struct Statement {

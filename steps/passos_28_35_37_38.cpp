@@ -76,14 +76,21 @@ const char* const kTriggerEncAutoT =
     "   where cod_autoclave = new.cod_auto;\r"
     "end";
 
+// Every autoclave's passes recounted from the vulcanization history.
+const char* const kRecontaPassadas =
+    " update op_autoclave a                                    \r"
+    " set numpasatual = (  select   count(v.cod_auto) passadas                           \r"
+    " from op_cadpneu p \r"
+    " inner join op_vulca     v on v.cod_pneu = p.cod_pneu     \r"
+    " inner join op_encautcla e on e.cod_pneu = p.cod_pneu     \r"
+    " where v.cod_auto =  a.cod_autoclave                      \r"
+    " group by v.cod_auto                                      \r"
+    " )                                                        ";
+
 Step passo30() {
     return {30,
             {
-                sql(" update op_autoclave a                                    \r set numpasatual = (  select   "
-                    "count(v.cod_auto) passadas                           \r from op_cadpneu p \r inner join op_vulca  "
-                    "   v on v.cod_pneu = p.cod_pneu     \r inner join op_encautcla e on e.cod_pneu = p.cod_pneu     "
-                    "\r where v.cod_auto =  a.cod_autoclave                      \r group by v.cod_auto                "
-                    "                      \r )                                                        "),
+                descarta(sql(kRecontaPassadas), "OP_AUTOCLAVE.NUMPASATUAL"),
                 sql(kTriggerEncAutoT),
             }};
 }

@@ -120,6 +120,24 @@ const std::map<std::string, Descarte>& descartes() {
         d.linhas = "SELECT COD_CUS, COD_PROD, DATA_INI, DATA_FIM, VR_CUSTO FROM OP_CUST_PROD ORDER BY COD_CUS";
         d.rotulo = "COD_CUS/COD_PROD/DATA_INI/DATA_FIM/VR_CUSTO";
         m["OP_CUST_PROD"] = d;
+
+        // Step 30 recounts every autoclave's passes from the vulcanization
+        // history: a counter that differs from the recount is replaced (by
+        // null where there is no history).
+        const std::string recontagem =
+            "(SELECT COUNT(V.COD_AUTO) FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = P.COD_PNEU"
+            " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO = A.COD_AUTOCLAVE"
+            " GROUP BY V.COD_AUTO)";
+        Descarte r;
+        r.tabela = "OP_AUTOCLAVE";
+        r.descricao = "contadores de passadas (NUMPASATUAL) recontados pelo histórico de vulcanização";
+        r.efeito = "substituídas";
+        r.existe = "SELECT 1 FROM RDB$DATABASE";
+        r.linhas = "SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + recontagem +
+                   " FROM OP_AUTOCLAVE A WHERE A.NUMPASATUAL IS DISTINCT FROM " + recontagem +
+                   " ORDER BY A.COD_AUTOCLAVE";
+        r.rotulo = "COD_AUTOCLAVE/NUMPASATUAL atual/recontado";
+        m["OP_AUTOCLAVE.NUMPASATUAL"] = r;
         return m;
     }();
     return t;

@@ -93,6 +93,16 @@ const Caso kCasos[] = {
       "1/PM-1/2024-01-01", "2/PM-1/2024-07-01", "cópia de segurança desta execução"},
      {"SELECT COUNT(*) FROM OP_CUST_PROD"},
      {}},
+    {"contador_de_autoclave_versao_29",
+     29,
+     {"OP_ENTPNEU"},
+     {"INSERT INTO OP_AUTOCLAVE (COD_AUTOCLAVE, DESC_AUTOCLAVE, NUMPASATUAL) VALUES (3, 'AUTOCLAVE', 40)"},
+     // what the recount gives an autoclave without history
+     {"UPDATE OP_AUTOCLAVE SET NUMPASATUAL = NULL WHERE COD_AUTOCLAVE = 3"},
+     {"Passo 30, tabela OP_AUTOCLAVE", "1 linha de contadores de passadas", "3/40/<nulo>"},
+     {"Passo 30, tabela OP_AUTOCLAVE", "1 linha de contadores de passadas", "substituídas", "3/40/<nulo>"},
+     {"SELECT COD_AUTOCLAVE, NUMPASATUAL FROM OP_AUTOCLAVE ORDER BY 1"},
+     {}},
 };
 
 const steps::Restricao* exigida(const std::string& chave) {
@@ -112,11 +122,11 @@ void prepara(testdb::Harness& h, const Caso& c, bool corrigida) {
     h.conv.leINI();
     h.conv.abreConexoes();
     live::fill(h.db());
+    if (!c.semFks.empty()) passos_check::semChavesEstrangeiras(h.db(), c.semFks);
+    for (const auto& l : kEntradaViva) h.db().execute(l);
     h.conv.aplicaPassos(1, c.versao);
     ASSERT_FALSE(h.conv.excecoes) << passos_check::alertas(h);
     passos_check::defineVersao(h.db(), c.versao);
-    if (!c.semFks.empty()) passos_check::semChavesEstrangeiras(h.db(), c.semFks);
-    for (const auto& l : kEntradaViva) h.db().execute(l);
     for (const auto& l : c.linhas) h.db().execute(l);
     if (corrigida)
         for (const auto& l : c.correcao) h.db().execute(l);
@@ -151,6 +161,7 @@ TEST_P(Preenchimentos, ListedAlertedAndFinishedOnceCorrected) {
     {
         testdb::Harness ref(std::string("preench_ref_") + c.nome);
         prepara(ref, c, true);
+        ASSERT_FALSE(HasFatalFailure());
         ref.conv.btnExecClick();
         fb::Attachment db = ref.attach();
         referencia = comparadas(db, c);
@@ -158,6 +169,7 @@ TEST_P(Preenchimentos, ListedAlertedAndFinishedOnceCorrected) {
 
     testdb::Harness h(std::string("preench_") + c.nome);
     prepara(h, c, false);
+    ASSERT_FALSE(HasFatalFailure());
 
     // First run: listed before anything changes, one alert, the run goes on.
     h.conv.btnExecClick();

@@ -121,7 +121,8 @@ void item(fb::Attachment& db, const std::string& cod, bool comTabCust = false) {
 // --- the outcome of one step's statements ------------------------------------------------
 
 // Applies step n once more and checks, statement by statement, the outcome
-// given as one letter each: R ran (echoed), S skipped (nothing), A alert.
+// given as one letter each: R ran (echoed), S skipped (nothing), A alert, N ran and
+// gave the notice of the rows it drops by design.
 // `chaves` holds, in order, a text each alert's server message must contain.
 void aplicaEConfere(testdb::Harness& h, int n, const std::string& esperado, const std::vector<std::string>& chaves) {
     const size_t e0 = h.ui.echoes.size();
@@ -146,6 +147,14 @@ void aplicaEConfere(testdb::Harness& h, int n, const std::string& esperado, cons
                 ASSERT_LT(e, ecos.size()) << "expected to run";
                 EXPECT_EQ(ecos[e], engine::comoLinhas(cs[i].sql));
                 ++e;
+                break;
+            case 'N':  // ran, and one notice names the rows it dropped
+                ASSERT_LT(e, ecos.size()) << "expected to run";
+                EXPECT_EQ(ecos[e], engine::comoLinhas(cs[i].sql));
+                ++e;
+                ASSERT_LT(a + 2, alertas.size()) << "expected a notice";
+                EXPECT_NE(alertas[a + 1].find("descartadas pelo passo"), std::string::npos) << alertas[a + 1];
+                a += 3;
                 break;
             case 'A':
                 ASSERT_LT(a + 2, alertas.size()) << "expected an alert";
@@ -456,7 +465,8 @@ const std::vector<CasoPasso> kPassos = {
     {4, "RRRRRRRR", "SSSSSSRR", {}, nada, passo4, nada, custoPrimeiroLayout},
     {5, "RRRRRRR", "SSSRSSS", {}, nada, passo5, nada, passo5Again},
     // Again: statements 5 and 6 recognise the second layout and keep it.
-    {6, "RRRRRRRRRRR", "SSSSSSSSSRA", {"OP_CUST_PROD_BU0"}, antes6, passo6, nada, passo6Again},
+    // Fresh: the first layout's period goes with its table, and one notice says so.
+    {6, "RRRRRNRRRRR", "SSSSSSSSSRA", {"OP_CUST_PROD_BU0"}, antes6, passo6, nada, passo6Again},
     {7, "R", "S", {}, nada, passo7, nada, passo7},
     {8, "R", "A", {"OP_ESCARE_AU0"}, nada, passo8, nada, passo8},
     {9, "RRRRR", "SSSSR", {}, nada, passo9, antesAgain9, passo9},
@@ -465,14 +475,8 @@ const std::vector<CasoPasso> kPassos = {
     {12, "R", "S", {}, nada, passo12, nada, passo12},
     {13, "RR", "SR", {}, nada, passo13, antesAgain13, passo13},
     {14, "R", "S", {}, nada, passo14, nada, passo14},
-    {15,
-     "RRRRRRRRR",
-     "RRRARRAAA",
-     {"OP_APLIMANC_BID0", "OP_APLIC_LIG_BD0", "OP_APLIC_LIG_AI0", "OP_APLIC_LIG_AU0"},
-     nada,
-     passo15,
-     nada,
-     passo15},
+    // Again: what the first application made is kept; nothing is dropped or made twice.
+    {15, "RRRRRRRRR", "RRRSRRSSS", {}, nada, passo15, nada, passo15},
 };
 
 class PassoFreshAgain : public ::testing::TestWithParam<CasoPasso> {};
@@ -539,8 +543,8 @@ TEST(Passos01a15, SecondRunGivesOnlyTheAgainAlertsAndKeepsCostPeriods) {
         "Ver. Atualizada: 4", "Ver. Atualizada: 4", "Ver. Atualizada: 4",
         "Ver. Atualizada: 6",  // the plain CREATE of OP_CUST_PROD_BU0
         "Ver. Atualizada: 8",  // the plain CREATE of op_escare_au0
-        // step 15: OP_APLIMANC_BID0 is gone; the three plain CREATEs of OP_APLIC_LIG
-        "Ver. Atualizada: 15", "Ver. Atualizada: 15", "Ver. Atualizada: 15", "Ver. Atualizada: 15"};
+        // step 15 keeps what it made: nothing to say
+    };
     EXPECT_EQ(passos, esperado);
 
     custoSegundoLayout(db);

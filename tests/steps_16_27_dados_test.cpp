@@ -146,21 +146,20 @@ TEST_P(FluxoEscolhido, StoredRowsAlertsAndRepeat) {
     for (size_t i = ecosAntes + 6; i < h.ui.echoes.size(); ++i)
         EXPECT_TRUE(contem(h.ui.echoes[i], "INSERT INTO OP_OPERVEROPER")) << h.ui.echoes[i];
 
-    // The same choice again: every row refused, one alert per row; duplicates name the primary key.
+    // The same choice again (a step repeated after a cut): the rows already
+    // there are not inserted twice and say nothing; the refused ones are refused again.
     const size_t antes = alertas.size();
     const size_t ecosDepois = h.ui.echoes.size();
     h.conv.aplicaPassos(18, 18);
     EXPECT_EQ(h.ui.fluxoPerguntas, 2);
     EXPECT_EQ(h.ui.echoes.size(), ecosDepois);
-    ASSERT_TRUE(h.conv.excecoes.has_value());
-    const std::vector<std::string> novas(h.conv.excecoes->begin() + antes, h.conv.excecoes->end());
-    ASSERT_EQ(novas.size(), 3 * conjunto(c.fluxo).size());
-    int duplicadas = 0;
+    const std::vector<std::string> todas = h.conv.excecoes.value_or(std::vector<std::string>{});
+    const std::vector<std::string> novas(todas.begin() + antes, todas.end());
+    ASSERT_EQ(novas.size(), 3u * c.recusadas);
     for (size_t k = 0; k < novas.size(); k += 3) {
         EXPECT_EQ(novas[k], "Ver. Atualizada: 18");
-        if (contem(novas[k + 1], "PK_OP_OPERVEROPER")) ++duplicadas;
+        EXPECT_TRUE(contem(novas[k + 1], "FK_OP_OPERVEROPER_")) << novas[k + 1];
     }
-    EXPECT_EQ(duplicadas, c.guardadas);
     EXPECT_EQ(valorAparado(h.db(), "select count(*) from op_operveroper"), std::to_string(c.guardadas));
 }
 

@@ -152,7 +152,7 @@ TEST(Passos28a38, FreshAndAgainOutcomesAndCatalogue) {
         {33, "fresh", {R::Roda}, confere33},          {33, "again", {R::Pula}, confere33},
         {34, "fresh", vezes(4, R::Roda), confere34},  {34, "again", vezes(4, R::Pula), confere34},
         {35, "fresh", {R::Roda, R::Roda}, confere35}, {35, "again", {R::Roda, R::Roda}, confere35},
-        {36, "fresh", {R::Roda, R::Roda}, confere36}, {36, "again", {R::Alerta, R::Alerta}, confere36},
+        {36, "fresh", {R::Roda, R::Roda}, confere36}, {36, "again", {R::Pula, R::Pula}, confere36},
         {37, "fresh", {R::Roda}, confere37, antes37}, {37, "again", {R::Roda}, confere37},
         {38, "fresh", vezes(12, R::Roda), confere38}, {38, "again", vezes(12, R::Pula), confere38},
     };
@@ -248,10 +248,12 @@ TEST(Passos28a38, AutoclaveRecountAndClosingCounter) {
         "insert into op_encautcla (cod_enc, cod_pneu, reprocesso, cod_auto, cod_usuario, data, hora, "
         "nome_usuario) values (1, 1, 1, 1, 1, '2020-01-01', '12:00', 'x')");
 
-    aplicaEConfere(h, 30, {R::Roda, R::Roda});
+    aplicaEConfere(h, 30, {R::Aviso, R::Roda});
     EXPECT_EQ(linhasDe(db, "select numpasatual from op_autoclave order by cod_autoclave"),
               (std::vector<std::string>{"1", "<null>"}))
         << "recounted from the history; no history gives null";
+    // the notice names both counters the recount replaced
+    EXPECT_TRUE(passos_check::contem(h.conv.excecoes->at(1), "1/7/1, 2/3/<nulo>")) << h.conv.excecoes->at(1);
 
     // A load in autoclave 1: start, open curing of tyre 2.
     db.execute(

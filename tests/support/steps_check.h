@@ -18,9 +18,12 @@
 
 namespace passos_check {
 
-enum class R { Roda, Pula, Alerta };
+// Aviso: ran, and one notice names what it dropped or replaced by design.
+enum class R { Roda, Pula, Alerta, Aviso };
 
-inline const char* nome(R r) { return r == R::Roda ? "ran" : r == R::Pula ? "skipped" : "alert"; }
+inline const char* nome(R r) {
+    return r == R::Roda ? "ran" : r == R::Pula ? "skipped" : r == R::Aviso ? "ran with a notice" : "alert";
+}
 
 inline std::vector<R> vezes(int n, R r) { return std::vector<R>(n, r); }
 
@@ -69,8 +72,8 @@ inline void aplicaEConfere(testdb::Harness& h, int passo, const std::vector<R>& 
         SCOPED_TRACE("step " + std::to_string(passo) + " statement " + std::to_string(k + 1) + " expected " +
                      nome(esperado[k]));
         const auto& s = stmts[k];
-        if (esperado[k] == R::Alerta) ++alertas;
-        if (esperado[k] != R::Roda) {
+        if (esperado[k] == R::Alerta || esperado[k] == R::Aviso) ++alertas;
+        if (esperado[k] != R::Roda && esperado[k] != R::Aviso) {
             // Nothing of it may have been echoed here.
             if (c < ecos.size()) {
                 EXPECT_NE(ecos[c], linhas(s.sql));
