@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/acompanhamento.h"
 #include "engine/chaves.h"
 #include "engine/conversao.h"
+#include "engine/preflight.h"
 #include "engine/probes.h"
 
 namespace engine {
@@ -109,10 +111,14 @@ void Conversao::rodaTroca(const steps::Statement& s) {
     const bool antiga = haRestricaoComNome(con, *s.restricao);
     const std::string remove = comoLinhas(s.remove), cria = comoLinhas(s.sql);
     try {
-        fb::Transaction t = con.begin();
-        if (antiga) t.execute(remove);
-        t.execute(cria);
-        t.commit();
+        // A key over a large table takes a while: reported as it goes.
+        Acompanhamento acomp(ui_, dm_.params(dm_.databasePrincipal), vgb_Cur_Atu, inicioPasso_, cria);
+        acomp.executa([&] {
+            fb::Transaction t = con.begin();
+            if (antiga) t.execute(remove);
+            t.execute(cria);
+            t.commit();
+        });
     } catch (const fb::Error& e) {
         // Rolled back: the old constraint is still there.
         alerta(e.what());
@@ -126,23 +132,28 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
     adiadas_.clear();
     auto& con = dm_.conPrincipal;
     std::string lista;
+    int casos = 0;
     for (const auto* s : steps::comRestricao()) {
         const steps::Restricao& r = *s->restricao;
         if (r.passo <= versao || !temColunas(con, r, true) || !temReferida(con, *s)) continue;
         try {
             const Recusadas rec = linhasRecusadas(con, r, true);
-            if (!rec.vazia()) lista += passoTabela(r) + ", " + descreve(r) + ": " + resumo(r, rec) + ".\r";
+            if (rec.vazia()) continue;
+            lista += "  " + passoTabela(r) + ", " + descreve(r) + ": " + resumo(r, rec) + ".\r";
         } catch (const fb::Error& e) {
-            lista += passoTabela(r) + ", " + descreve(r) + ": as linhas não puderam ser verificadas (" +
+            lista += "  " + passoTabela(r) + ", " + descreve(r) + ": as linhas não puderam ser verificadas (" +
                      std::string(e.what()) + ").\r";
         }
+        ++casos;
     }
     if (lista.empty()) return true;
-    return ui_.confirma(Pergunta::LinhasRecusadas,
-                        "Há linhas que os próximos passos não conseguem cobrir com suas chaves:\r" + lista +
-                            "As chaves atuais dessas tabelas serão mantidas e cada caso será um alerta; "
-                            "depois de corrigidas as linhas, a próxima execução cria o que faltar.\r"
-                            "Deseja continuar?");
+    // The list's lines start with two blanks: the window may scroll them.
+    return pergunta(*this, ui_, Pergunta::LinhasRecusadas,
+                    "Há linhas que os próximos passos não conseguem cobrir com suas chaves (" + std::to_string(casos) +
+                        (casos == 1 ? " caso" : " casos") + "):\r" + lista +
+                        "As chaves atuais dessas tabelas serão mantidas e cada caso será um alerta; "
+                        "depois de corrigidas as linhas, a próxima execução cria o que faltar.\r"
+                        "Deseja continuar?");
 }
 
 void Conversao::reparaRestricoes(int versao) {
