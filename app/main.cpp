@@ -10,6 +10,7 @@
 #include "cli/console.h"
 #include "steps/catalogue.h"
 #include "ui/principal.h"
+#include "ui/traducao.h"
 
 int main(int argc, char** argv) {
     // A catalogue with a missing or empty step must never reach a database.
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     if (argc > 1 || semTela) return cli::console(argc, argv);
 
     QApplication a(argc, argv);
+    ui::carregaTraducoes(a);
     ui::TForm1 form1(cli::dirExecutavel(argv[0]));
     form1.show();
     return a.exec();

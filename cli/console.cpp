@@ -61,7 +61,24 @@ public:
     double decorrido() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     }
+    // A progress line updated in place on a terminal ends before anything else is written.
+    bool linhaAberta = false;
+    void fechaLinha() {
+        if (!linhaAberta) return;
+        std::cout << "\n";
+        linhaAberta = false;
+    }
+    void andamentoPasso(const engine::AndamentoPasso& a) override {
+        // A pipe or a file gets one plain line per report.
+        if (terminal) {
+            std::cout << "\r\033[K" << engine::descreve(a) << std::flush;
+            linhaAberta = true;
+        } else {
+            std::cout << engine::descreve(a) << std::endl;
+        }
+    }
     void passoAplicado(int passo, int feitos, int total, double segundos) override {
+        fechaLinha();
         aplicados = feitos;
         // On a terminal the counter stands out; a pipe or a file gets plain text.
         const std::string conta = "[" + std::to_string(feitos) + "/" + std::to_string(total) + "]";
@@ -69,6 +86,7 @@ public:
                   << duracao(segundos) << "; decorrido " << duracao(decorrido()) << std::endl;
     }
     void avisoRegistro(const std::string& texto) override {
+        fechaLinha();
         semRegistro = true;
         std::cerr << "cvtorv: " << texto << std::endl;
     }
@@ -78,14 +96,18 @@ public:
             if (l.rfind("Ver. Atualizada: ", 0) == 0) ++n;
         return n;
     }
-    void resumo(const std::string& log) const {
+    void resumo(const std::string& log) {
+        fechaLinha();
         std::cout << "Resumo: " << aplicados << (aplicados == 1 ? " passo aplicado, " : " passos aplicados, ")
                   << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ") << duracao(decorrido())
                   << (log.empty() ? std::string("; sem registro") : "; registro: " + log)
                   << (semRegistro ? " (não gravado)" : "") << std::endl;
     }
 
-    void status(const std::string& t) override { std::cout << t << std::endl; }
+    void status(const std::string& t) override {
+        fechaLinha();
+        std::cout << t << std::endl;
+    }
     void progressMax(double) override {}
     void progressPos(double) override {}
     void echo(const std::string& t) override {
@@ -95,12 +117,14 @@ public:
     int echoLineCount() const override { return linhas; }
     void processEvents() override {}
     bool mensagem(const std::string& titulo, const std::string& texto, int) override {
+        fechaLinha();
         std::cout << (titulo.empty() ? "ToRV" : titulo) << ": " << paraTela(texto) << std::endl;
         return true;
     }
     int escolheFluxo() override {
         if (fluxo >= 0) return fluxo;
         if (!::isatty(0)) return 0;
+        fechaLinha();
         for (;;) {
             std::cout << "DESEJA INSERIR UM FLUXO PRÉ-CADASTRADO? (0 = Não, 1 = Fluxo 1, 2 = Fluxo 2, 3 = Fluxo 3): "
                       << std::flush;
@@ -113,6 +137,7 @@ public:
     bool forcar = false;
     bool confirma(engine::Pergunta p, const std::string& texto) override {
         using engine::Pergunta;
+        fechaLinha();
         if (p == Pergunta::OutrasConexoes) {
             std::cout << paraTela(texto) << (forcar ? " Sim (--forcar)" : " Não (sem --forcar)") << std::endl;
             return forcar;
@@ -128,7 +153,10 @@ public:
     }
     std::optional<int> versaoInformada() override { return versao; }
     void escondeAlertas() override {}
-    void mostraAlertas(const std::vector<std::string>& l) override { alertas = l; }
+    void mostraAlertas(const std::vector<std::string>& l) override {
+        fechaLinha();
+        alertas = l;
+    }
     std::vector<std::string> alertas;
 };
 
@@ -196,6 +224,12 @@ int console(int argc, char** argv) {
                       << " s; o banco de produção não foi alterado." << std::endl;
         } else {
             conv.btnExecClick();
+            if (conv.cancelamento) {
+                // Declined at a question: nothing was changed.
+                std::cerr << *conv.cancelamento << std::endl;
+                ui.resumo(conv.registro.caminho());
+                return 1;
+            }
         }
     } catch (const engine::Interrompida&) {
         // the status line said it already

@@ -22,6 +22,7 @@ Conversao::Conversao(RunUi& ui, DataModule1& dm) : registro(ui), ui_(ui), dm_(dm
 
 void Conversao::btnExecClick() {
     excecoes.reset();
+    cancelamento.reset();
     // Without its settings file there is no run to record, and nothing is
     // written beside it.
     std::error_code ec;
@@ -40,6 +41,13 @@ void Conversao::btnExecClick() {
         dm_.fechaSenhas();
         if (criouMarcador_) desliga(false);
         if (excecoes) ui_.mostraAlertas(*excecoes);
+        if (const auto* c = dynamic_cast<const Cancelada*>(&e); c && !interrupcaoPedida()) {
+            cancelamento = c->what();
+            registro.cancelada(c->pergunta);
+            ui_.status("Conversão cancelada.");
+            ui_.mensagem("CVTORV", "Conversão cancelada. Nada foi alterado.", 1);
+            return;
+        }
         if (interrupcaoPedida()) {
             const Interrompida fim(vgb_Cur_Atu);
             registro.interrompido(fim.what());
@@ -89,6 +97,7 @@ void Conversao::progresso(double pos) {
 }
 
 void Conversao::executa() {
+    adiadas_.clear();
     if (!configuracaoPronta) leINI();
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
@@ -113,10 +122,13 @@ void Conversao::executa() {
     pbMax_ = steps::kUltimaVersao - v;
     ui_.progressMax(pbMax_);
     progresso(0);
-    if (!confirmaLinhasRecusadas(v)) {
-        ui_.mensagem("CVTORV", "Conversão cancelada. Nada foi alterado.", 1);
-        dm_.fechaPrincipal();
-        return;
+    // An existing database was asked about its rows before anything was
+    // written; one created now holds only the baseline's rows.
+    if (!existe) {
+        if (!confirmaLinhasRecusadas(v))
+            throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
+                            "Conversão cancelada: há linhas que os próximos passos recusam.");
+        registro.modo(modo);
     }
 
     const auto& cat = steps::catalogo();
@@ -157,6 +169,7 @@ void Conversao::executa() {
 
 void Conversao::aplicaPasso(const steps::Step& passo) {
     const auto t0 = std::chrono::steady_clock::now();
+    inicioPasso_ = t0;
     vgb_Cur_Atu = passo.number;
     fazendo_ = "Convertendo " + naBase(vgb_dirBD) + " (passo " + std::to_string(passo.number) + ")";
     ui_.status("Convertendo BD!");
@@ -189,8 +202,8 @@ void Conversao::acao(const steps::DriverAction& a) {
         case Action::ProgressTick: progresso(pbPos_ + 1); break;
         case Action::ChooseFlow: {
             const int fluxo = ui_.escolheFluxo();
+            verificaInterrupcao();  // the question may have been closed by a signal: nobody chose
             registro.fluxo(fluxo);
-            verificaInterrupcao();  // the question may have been closed by a signal
             for (const auto& s : steps::fluxoEscolhido(fluxo)) executaItem(s);
             break;
         }

@@ -2,6 +2,7 @@
 // guarded migration steps and the stored schema version.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <set>
@@ -71,6 +72,11 @@ public:
     Registro registro;  // ToRv.log
     // Set when the settings are already in place (a rehearsal): ToRv.ini is not read.
     bool configuracaoPronta = false;
+    // How this run is made, as the run log records it.
+    std::string modo = "no próprio banco de dados";
+    // Set when the run was declined at a question: what was found. Nothing
+    // was changed; the window does not say "Concluído!", the console ends with 1.
+    std::optional<std::string> cancelamento;
 
 private:
     void aplicaPasso(const steps::Step& passo);
@@ -94,14 +100,17 @@ private:
     std::string naBase(const std::string& database) const;
     std::optional<fb::Error> roda(fb::Attachment& con, const std::string& texto);
     // Runs f, waiting at most ESPERA_BLOQUEIO seconds in all for locks held by
-    // other attachments; the status tells while it waits.
-    void comEspera(fb::Attachment& con, const std::function<void()>& f);
+    // other attachments; the status tells while it waits. f runs on a thread
+    // of its own: a statement that takes long is reported as it goes (`sql`
+    // tells which table it works through).
+    void comEspera(fb::Attachment& con, const std::function<void()>& f, const std::string& sql = "");
     void verificaInterrupcao();  // throws Interrompida once an end was asked for
     bool criouMarcador_ = false;
 
     RunUi& ui_;
     DataModule1& dm_;
     double pbMax_ = 100, pbPos_ = 0;
+    std::chrono::steady_clock::time_point inicioPasso_ = std::chrono::steady_clock::now();
     int aAplicar_ = 0, aplicados_ = 0;    // steps this run applies, and those done
     std::set<std::string> adiadas_;       // required constraints refused in this run (chaveDe)
     std::vector<std::string> reparados_;  // repairs of this run, one line each, shown together

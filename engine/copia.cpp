@@ -198,9 +198,12 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
     }
     if (vejoBanco) igualaAoBanco(ui, registro, final, banco);
     ui.status("Cópia de segurança gravada em " + final);
-    if (registro)
-        registro->nota("cópia de segurança completa: " + final +
-                       (renomeia ? "" : " (gravada com o nome final; o serviço informou que terminou)"));
+    if (registro) {
+        std::error_code ec;
+        const auto bytes = vejoBanco ? fs::file_size(final, ec) : 0;
+        registro->copia(final, vejoBanco && !ec ? std::optional<std::uintmax_t>(bytes) : std::nullopt);
+        if (!renomeia) registro->nota("cópia de segurança gravada com o nome final; o serviço informou que terminou");
+    }
     if (!renomeia) ui.status("A cópia de segurança " + final + " está completa: o serviço informou que terminou.");
     return final;
 }

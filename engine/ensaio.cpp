@@ -96,6 +96,7 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
         conv.vgb_dirBD = banco;
         const auto inicio = std::chrono::steady_clock::now();
         conv.btnExecClick();
+        if (conv.cancelamento) throw Recusa(*conv.cancelamento);
         r.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         r.alertas = conv.excecoes;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/acompanhamento.h"
 #include "engine/interrupcao.h"
 #include "engine/probes.h"
 
@@ -36,19 +37,24 @@ void Conversao::verificaInterrupcao() {
     if (interrupcaoPedida()) throw Interrompida(vgb_Cur_Atu);
 }
 
-void Conversao::comEspera(fb::Attachment& con, const std::function<void()>& f) {
+void Conversao::comEspera(fb::Attachment& con, const std::function<void()>& f, const std::string& sql) {
     const int limite = dm_.credenciais.esperaBloqueio;
     int restante = limite;
     bool esperou = false;
+    Acompanhamento acomp(ui_, dm_.params(&con == &dm_.conSenhas ? dm_.databaseSenhas : dm_.databasePrincipal),
+                         vgb_Cur_Atu, inicioPasso_, sql);
     const auto fim = [&] {
         con.setLockTimeout(limite);
         if (esperou) ui_.status("Convertendo BD!");
+        // The bar leaves the step's share it moved in.
+        if (acomp.mostrou()) ui_.progressPos(pbPos_);
     };
     for (;;) {
         const int fatia = std::min(restante, kFatia);
         con.setLockTimeout(fatia);
         try {
-            f();  // a refused statement's transaction is rolled back: trying again is safe
+            // a refused statement's transaction is rolled back: trying again is safe
+            acomp.executa(f);
             fim();
             return;
         } catch (const fb::Error& e) {
@@ -69,7 +75,8 @@ void Conversao::comEspera(fb::Attachment& con, const std::function<void()>& f) {
 std::optional<fb::Error> Conversao::roda(fb::Attachment& con, const std::string& texto) {
     const std::string linhas = comoLinhas(texto);
     try {
-        comEspera(con, [&] { con.execute(linhas); });
+        comEspera(
+            con, [&] { con.execute(linhas); }, linhas);
     } catch (const fb::Error& e) {
         verificaInterrupcao();  // a cancelled statement is no alert
         return e;

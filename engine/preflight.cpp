@@ -1,5 +1,6 @@
 #include "engine/preflight.h"
 
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -71,6 +72,21 @@ void gravaVersao(fb::Attachment& db, int v) {
 }
 
 }  // namespace
+
+std::string nomeDa(Pergunta p) {
+    switch (p) {
+        case Pergunta::VersaoInferida: return "versão gravada atrás do que o banco de dados tem";
+        case Pergunta::OutrasConexoes: return "outras conexões ao banco de dados";
+        case Pergunta::LinhasRecusadas: return "linhas que as chaves dos próximos passos recusam";
+    }
+    return "pergunta";
+}
+
+bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto) {
+    const bool sim = ui.confirma(p, texto);
+    conv.registro.pergunta(texto, sim);
+    return sim;
+}
 
 std::string VersaoGravada::descreve() const {
     if (!coluna) return "OP_PARAM não tem a coluna VER_CV";
@@ -150,23 +166,32 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
         if (informada && *informada != n)
             throw Recusa(achado + ": a versão informada (" + std::to_string(*informada) +
                          ") não confere com a do banco (" + std::to_string(n) + "). Nada foi alterado.");
-        if (!informada && !ui.confirma(Pergunta::VersaoInferida,
-                                       achado + ".\rContinuar a partir da versão " + std::to_string(n) + "?"))
-            throw Recusa(achado +
-                         ". A conversão foi recusada para não repetir passos já aplicados; "
-                         "nada foi alterado. Para continuar a partir da versão " +
-                         std::to_string(n) + ", confirme essa versão.");
+        if (!informada && !pergunta(conv, ui, Pergunta::VersaoInferida,
+                                    achado + ".\rContinuar a partir da versão " + std::to_string(n) + "?"))
+            throw Cancelada(nomeDa(Pergunta::VersaoInferida),
+                            achado +
+                                ". A conversão foi recusada para não repetir passos já aplicados; "
+                                "nada foi alterado. Para continuar a partir da versão " +
+                                std::to_string(n) + ", confirme essa versão.");
         p.retomaDe = n;
     }
 
     if (perguntaConexoes) {
         if (const auto outras = outrasConexoes(db, true); !outras.empty()) {
             std::string lista;
-            for (const auto& c : outras) lista += "\r  " + descreve(c);
-            if (!ui.confirma(Pergunta::OutrasConexoes, "Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" +
-                                                           lista + "\rContinuar mesmo assim?"))
-                throw Recusa("Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" + lista +
-                             "\rNada foi alterado.");
+            std::vector<std::string> quem;
+            for (const auto& c : outras) {
+                quem.push_back(descreve(c));
+                lista += "\r  " + quem.back();
+            }
+            const std::string quantas = std::to_string(outras.size()) + (outras.size() == 1 ? " conexão" : " conexões");
+            if (!pergunta(conv, ui, Pergunta::OutrasConexoes,
+                          "Há outras conexões ao banco de dados " + conv.vgb_dirBD + " (" + quantas + "):" + lista +
+                              "\rContinuar mesmo assim?"))
+                throw Cancelada(
+                    nomeDa(Pergunta::OutrasConexoes),
+                    "Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" + lista + "\rNada foi alterado.");
+            conv.registro.outrasConexoes(quem);
         }
     }
     return p;
@@ -183,6 +208,17 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe) {
         throw;
     }
     if (!p.existe || !p.muda) return "";
+    // The last question, on the rows as they stand and the version the run starts from.
+    try {
+        if (!conv.confirmaLinhasRecusadas(p.retomaDe.value_or(p.gravada.efetiva())))
+            throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
+                            "Conversão cancelada: há linhas que os próximos passos recusam. Nada foi alterado.");
+    } catch (...) {
+        conv.dm().fechaPrincipal();
+        conv.dm().fechaSenhas();
+        throw;
+    }
+    conv.registro.modo(conv.modo);
     std::string copia;
     if (copiaLigada(conv.dm().dirExe))
         copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva(), &conv.registro);

@@ -1,12 +1,14 @@
 // Checks made before the first change of a run: both databases open, the
 // database is this application's, its stored version agrees with what it
-// holds, nobody else is attached; then the backup and, when the user agreed,
-// the version the run continues from. A check that fails changes nothing.
+// holds, nobody else is attached, the rows the pending keys would refuse;
+// then the backup and, when the user agreed, the version the run continues
+// from. A check that fails or a question declined changes nothing.
 #pragma once
 
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/firebird.h"
@@ -16,12 +18,27 @@ namespace engine {
 
 class Conversao;
 class RunUi;
+enum class Pergunta;
 
 // A check refused the run; nothing was changed.
 class Recusa : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The answer "Não" to a question before the run changed anything. The text
+// says what was found; `pergunta` names the question for the run log.
+class Cancelada : public Recusa {
+public:
+    Cancelada(std::string qual, const std::string& texto) : Recusa(texto), pergunta(std::move(qual)) {}
+    std::string pergunta;
+};
+
+// Short name of a question, as the run log records a declined one.
+std::string nomeDa(Pergunta p);
+
+// Asks through the front end and records the question and the answer in the run log.
+bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto);
 
 // OP_PARAM.VER_CV as it stands, told apart the ways the run reads as 0.
 struct VersaoGravada {
@@ -55,8 +72,10 @@ struct Plano {
 // that cannot be opened throws fb::Error with the reason in Portuguese first.
 Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = true);
 
-// The checks, then the backup of an existing database about to change and the
-// version agreed on. Returns the path of the backup ("" when none was made).
+// The checks and every question that may decline the run, then the backup of
+// an existing database about to change and the version agreed on: nothing is
+// written before the last answer. Returns the path of the backup ("" when
+// none was made). A declined question throws Cancelada.
 std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe);
 
 // "O banco de dados está na versão 99, mais nova que a deste programa (45)."

@@ -88,6 +88,22 @@ void Registro::banco(const std::string& arquivo, const std::string& servidor, co
 void Registro::criado() { escreve("banco criado a partir do script inicial"); }
 
 void Registro::nota(const std::string& texto) { escreve(texto); }
+void Registro::modo(const std::string& como) { escreve("modo: " + como); }
+
+void Registro::copia(const std::string& caminho, std::optional<std::uintmax_t> bytes) {
+    escreve("cópia de segurança: " + caminho + "; " +
+            (bytes ? std::to_string(*bytes) + " bytes" : std::string("tamanho não visível desta máquina")));
+}
+
+void Registro::pergunta(const std::string& texto, bool sim) {
+    escreve("pergunta: " + texto + "\nresposta: " + (sim ? "Sim" : "Não"));
+}
+
+void Registro::outrasConexoes(const std::vector<std::string>& quem) {
+    std::string t = "seguiu com outras conexões ao banco de dados:";
+    for (const auto& q : quem) t += "\n" + q;
+    escreve(t);
+}
 
 void Registro::versaoAntes(int v, int pendentes) {
     escreve("versão antes: " + std::to_string(v) + "; passos a aplicar: " + std::to_string(pendentes));
@@ -121,6 +137,12 @@ void Registro::fim(int alertas) {
 
 void Registro::interrompido(const std::string& erro) {
     escreve("fim: interrompido pelo erro; passos aplicados: " + std::to_string(passos_) + "\n" + erro);
+    f_.close();
+    aberto_ = false;
+}
+
+void Registro::cancelada(const std::string& pergunta) {
+    escreve("fim: cancelada pelo usuário: " + pergunta + "; nada foi alterado");
     f_.close();
     aberto_ = false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,24 @@ public:
                const std::string& senha);
     void criado();
     void nota(const std::string& texto);  // one line of its own (the backup, files removed...)
+    // How the run is made ("no próprio banco de dados", or on a copy).
+    void modo(const std::string& como);
+    // The backup written before the first change; size unknown when the
+    // file lies where this machine cannot see it (another server).
+    void copia(const std::string& caminho, std::optional<std::uintmax_t> bytes);
+    // A question asked before the run changes anything, and its answer.
+    void pergunta(const std::string& texto, bool sim);
+    // The other clients attached when the run went ahead anyway.
+    void outrasConexoes(const std::vector<std::string>& quem);
     void versaoAntes(int v, int pendentes);
     void passo(int numero, double segundos);
     void alerta(const std::vector<std::string>& linhas);  // as the alert panel shows them
     void fluxo(int escolhido);
     void versaoDepois(int v);
     void versaoDepoisIlegivel(const std::string& erro);
-    void fim(int alertas);                       // done, with or without alerts
-    void interrompido(const std::string& erro);  // stopped with an error
+    void fim(int alertas);                        // done, with or without alerts
+    void interrompido(const std::string& erro);   // stopped with an error
+    void cancelada(const std::string& pergunta);  // declined at a question: nothing changed
 
 private:
     void escreve(const std::string& texto);

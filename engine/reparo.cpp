@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/acompanhamento.h"
 #include "engine/chaves.h"
 #include "engine/conversao.h"
+#include "engine/preflight.h"
 #include "engine/probes.h"
 
 namespace engine {
@@ -117,10 +119,14 @@ void Conversao::rodaTroca(const steps::Statement& s) {
     const bool antiga = haRestricaoComNome(con, *s.restricao);
     const std::string remove = comoLinhas(s.remove), cria = comoLinhas(s.sql);
     try {
-        fb::Transaction t = con.begin();
-        if (antiga) t.execute(remove);
-        t.execute(cria);
-        t.commit();
+        // A key over a large table takes a while: reported as it goes.
+        Acompanhamento acomp(ui_, dm_.params(dm_.databasePrincipal), vgb_Cur_Atu, inicioPasso_, cria);
+        acomp.executa([&] {
+            fb::Transaction t = con.begin();
+            if (antiga) t.execute(remove);
+            t.execute(cria);
+            t.commit();
+        });
     } catch (const fb::Error& e) {
         // Rolled back: the old constraint is still there.
         alerta(e.what());
@@ -135,22 +141,27 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
     reparados_.clear();
     auto& con = dm_.conPrincipal;
     std::string lista;
+    int casos = 0;
     for (const auto* s : steps::comRestricao()) {
         const steps::Restricao& r = *s->restricao;
         if (r.passo <= versao || !temColunas(con, r, true) || !temReferida(con, *s)) continue;
         try {
             const Recusadas rec = linhasRecusadas(con, r, true);
-            if (!rec.vazia()) lista += passoTabela(r) + ", " + descreve(r) + ": " + resumo(r, rec) + ".\r";
+            if (rec.vazia()) continue;
+            lista += "  " + passoTabela(r) + ", " + descreve(r) + ": " + resumo(r, rec) + ".\r";
         } catch (const fb::Error& e) {
-            lista += passoTabela(r) + ", " + descreve(r) + ": as linhas não puderam ser verificadas (" +
+            lista += "  " + passoTabela(r) + ", " + descreve(r) + ": as linhas não puderam ser verificadas (" +
                      std::string(e.what()) + ").\r";
         }
+        ++casos;
     }
     const std::string dados = listaPreenchimentos(versao), descartes = listaDescartes(versao);
     if (lista.empty() && dados.empty() && descartes.empty()) return true;
+    // The list's lines start with two blanks: the window may scroll them.
     std::string texto;
     if (!lista.empty())
-        texto += "Há linhas que os próximos passos não conseguem cobrir com suas chaves:\r" + lista +
+        texto += "Há linhas que os próximos passos não conseguem cobrir com suas chaves (" + std::to_string(casos) +
+                 (casos == 1 ? " caso" : " casos") + "):\r" + lista +
                  "As chaves atuais dessas tabelas serão mantidas e cada caso será um alerta; "
                  "depois de corrigidas as linhas, a próxima execução cria o que faltar.\r";
     if (!dados.empty())
@@ -160,7 +171,7 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
     if (!descartes.empty())
         texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
                  ondeFicam(true) + ".\r";
-    return ui_.confirma(Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
+    return pergunta(*this, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
 
 void Conversao::reparaRestricoes(int versao) {

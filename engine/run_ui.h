@@ -20,6 +20,19 @@ enum class Pergunta {
     LinhasRecusadas,  // rows that a pending step's key or NOT NULL would refuse
 };
 
+// How far a statement that runs long has come: the step, the time spent in
+// it and, where the server tells it, the rows done out of the table's rows.
+struct AndamentoPasso {
+    int passo = 0;
+    double segundos = 0;  // since the step began
+    std::string tabela;   // the table the statement works through, when known
+    std::optional<long long> feitas, total;
+};
+// "passo 25 em andamento há 42 s: 120000 de 300000 linhas de OP_ACESSORIOS (40%)"
+std::string descreve(const AndamentoPasso& a);
+
+// A question's text may hold a list: its lines start with two blanks, after
+// a first line that gives their count.
 class RunUi : public baseline::Andamento {
 public:
     virtual ~RunUi() = default;
@@ -37,6 +50,9 @@ public:
     virtual bool confirma(Pergunta, const std::string& texto) { return mensagem("CVTORV", texto, 2); }
     // Step `passo` is done, the `feitos`-th of the `total` this run applies, in `segundos`.
     virtual void passoAplicado(int /*passo*/, int /*feitos*/, int /*total*/, double /*segundos*/) {}
+    // A statement has run for more than a few seconds: called on the run's
+    // thread every few seconds until it ends (the statement runs on another).
+    virtual void andamentoPasso(const AndamentoPasso& /*a*/) {}
     // The run log cannot be written (said once per run; the run goes on).
     virtual void avisoRegistro(const std::string& texto) { std::cerr << "cvtorv: " << texto << std::endl; }
     // A version the user gave beforehand for a database whose stored version

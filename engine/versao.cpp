@@ -21,19 +21,22 @@ void Conversao::gravaVerCVtorv() {
     // reported as an alert: the run still ends, and the next one repeats the
     // steps above the old version.
     try {
+        // Runs on another thread: the alert is written back here.
+        bool semLinha = false;
         comEspera(dm_.conPrincipal, [&] {
             fb::Transaction t = dm_.conPrincipal.begin();
             const fb::Result r = t.query("SELECT FIRST 1 RDB$DB_KEY AS CHAVE FROM OP_PARAM");
-            if (r.rows.empty()) {
+            semLinha = r.rows.empty();
+            if (semLinha) {
                 t.rollback();
-                alerta("OP_PARAM não tem linha: a versão " + std::to_string(steps::kUltimaVersao) +
-                       " não foi gravada.");
             } else {
                 t.execute("UPDATE OP_PARAM SET VER_CV = " + std::to_string(steps::kUltimaVersao) +
                           " WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM OP_PARAM)");
                 t.commit();
             }
         });
+        if (semLinha)
+            alerta("OP_PARAM não tem linha: a versão " + std::to_string(steps::kUltimaVersao) + " não foi gravada.");
     } catch (const fb::Error& e) {
         verificaInterrupcao();
         // Another connection kept the row locked past the limit: the run has

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what the build, the tool and its tests need on Debian 12 (idempotent).
 set -eu
-pkgs="build-essential cmake ninja-build pkg-config ccache qt6-base-dev libgl-dev
+pkgs="build-essential cmake ninja-build pkg-config ccache qt6-base-dev qt6-translations-l10n libgl-dev
       firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils libinih-dev
       libgtest-dev libgmock-dev libbenchmark-dev"
 missing=""

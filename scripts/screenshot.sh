@@ -1,6 +1,8 @@
 #!/bin/sh
-# Makes docs/janela-alertas.png: the real program's window after a run with
-# alerts, under a virtual X server. Needs the Firebird server on loopback
+# Makes the pictures in docs/ from the real program under a virtual X server
+# of 1024x768 (a plant's small screen): the question about the rows that the
+# pending keys refuse (13 of them), the whole screen with it, and the window
+# after a run with alerts. Needs the Firebird server on loopback
 # (scripts/start-firebird.sh) and builds the program when it is missing.
 set -eu
 cd "$(dirname "$0")/.."
@@ -22,12 +24,21 @@ senha=${CVTORV_PASSWORD:-plumtiger}
 work=$(mktemp -d /tmp/cvtorv-shot.XXXXXX)
 chmod 777 "$work"
 cp build/cvtorv "$work/cvtorv"
-# A database at version 30 holding only OP_PARAM: steps 31-45 run and most of
-# their statements fail, each one an alert.
+# A database at version 28 holding only the tables that make it the
+# application's and 13 machines without a code: the run asks about them, then
+# steps 29-45 run and most of their statements fail, each one an alert.
 isql-fb -q -user SYSDBA -password "$senha" <<SQL
 create database 'localhost:$work/TORV.FDB' page_size 4096 default character set ISO8859_1;
 create table OP_PARAM (COD_PARAM integer, VER_CV integer);
-insert into OP_PARAM values (1, 30);
+insert into OP_PARAM values (1, 28);
+create table OP_CADPNEU (COD_PNEU integer, COD_ENTRADA integer);
+create table NUCLEOS (COD_NUCLEO integer);
+create table OP_ROLETADEIRA (COD_ROLET integer, DESC_ROLET varchar(40));
+commit;
+set term ^;
+execute block as declare i integer = 1; begin while (i <= 13) do begin
+  insert into OP_ROLETADEIRA values (null, 'ROLETADEIRA SEM CODIGO ' || :i); i = i + 1; end end^
+set term ;^
 commit;
 create database 'localhost:$work/QXPLENUC.FDB' page_size 4096 default character set ISO8859_1;
 create table UCTABRIGHTS (UCIDUSER integer, UCMODULE varchar(50), UCCOMPNAME varchar(127));
@@ -37,7 +48,7 @@ SQL
 printf '[DATABASE]\nDIRETORIO=%s/TORV.FDB\nSERVIDOR=localhost\nSENHA=%s\n' "$work" "$senha" > "$work/ToRv.ini"
 
 disp=:97
-Xvfb $disp -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb $disp -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 prog=""
 cleanup() {
@@ -61,6 +72,20 @@ done
 sleep 0.5
 # "Executar" (220,239 75x25 on the first page, below the tab bar).
 xdotool mousemove --window "$win" 257 277 click 1
+# The question about the refused rows: the dialog, and the whole screen with it.
+pergunta=""
+for i in $(seq 100); do
+    pergunta=$(xdotool search --onlyvisible --name '^CVTORV$' 2>/dev/null | head -n 1) && [ -n "$pergunta" ] && break
+    sleep 0.1
+done
+[ -n "$pergunta" ] || { echo "the question did not appear" >&2; exit 1; }
+sleep 0.5
+xwd -silent -id "$pergunta" | xwdtopnm 2>/dev/null | pnmtopng > docs/pergunta-linhas-recusadas.png
+xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng > docs/tela-1024x768-pergunta.png
+echo "docs/pergunta-linhas-recusadas.png docs/tela-1024x768-pergunta.png"
+# "Não" has the focus: "-" moves it back to "Sim", Enter goes ahead.
+xdotool key minus Return
+sleep 0.5
 # The end of the run asks nothing but shows messages: close each with Enter
 # until only the main window is left and the alert label is up.
 for i in $(seq 600); do

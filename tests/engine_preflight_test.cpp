@@ -141,14 +141,20 @@ TEST(PreVoo, RefusalsNameWhatTheyFoundAndLeaveTheFileAsItWas) {
         const auto antes = testdb::fotografa(h.dbPath);
         Respondedor ui;
         engine::Conversao conv(ui, h.dm);
+        // A check refuses with an error; a question declined ends the run as
+        // cancelled, saying what was found, and never "Concluído!".
         try {
             conv.btnExecClick();
-            ADD_FAILURE() << "the run was not refused";
+            ASSERT_TRUE(c.pergunta) << "the run was not refused";
+            ASSERT_TRUE(conv.cancelamento.has_value());
+            EXPECT_NE(conv.cancelamento->find(c.achado), std::string::npos) << *conv.cancelamento;
+            EXPECT_EQ(ui.statuses, std::vector<std::string>{"Conversão cancelada."});
         } catch (const engine::Recusa& e) {
+            EXPECT_FALSE(c.pergunta) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.achado), std::string::npos) << e.what();
+            EXPECT_TRUE(ui.statuses.empty());
         }
         EXPECT_EQ(ui.perguntas.size(), c.pergunta ? 1u : 0u);
-        EXPECT_TRUE(ui.statuses.empty());
         EXPECT_FALSE(h.dm.conPrincipal.isOpen());
         outro.close();
         EXPECT_EQ(testdb::paginasAlteradas(antes, testdb::fotografa(h.dbPath)), std::vector<long>{});

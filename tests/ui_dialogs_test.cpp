@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <string>
 #include <vector>
@@ -241,3 +244,114 @@ TEST_F(Dialogos, FluxosEmTresColunasDeUmaLinha) {
 }
 
 }  // namespace
+
+// --- questions and large texts ----------------------------------------------
+
+namespace {
+
+// Rows a plant could hold: 13 cases, each line longer than a laptop's screen.
+QString listaGrande() {
+    QString t = QStringLiteral("Há linhas que os próximos passos não conseguem cobrir com suas chaves (13 casos):\r");
+    for (int i = 1; i <= 13; ++i)
+        t += QStringLiteral(
+                 "  Passo %1, tabela OP_TABELA_%1, PRIMARY KEY PK_OP_TABELA_%1 (COD_A, COD_B, COD_C): "
+                 "valores repetidos em 13 valores (COD_A, COD_B): 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...; "
+                 "o passo mantém a chave anterior.\r")
+                 .arg(i);
+    return t + QStringLiteral(
+                   "As chaves atuais dessas tabelas serão mantidas e cada caso será um alerta.\rDeseja continuar?");
+}
+
+bool dentro(const QRect& fora, const QRect& r) { return fora.contains(r.topLeft()) && fora.contains(r.bottomRight()); }
+
+}  // namespace
+
+// However large the text, the dialog lies wholly on the screen with its
+// buttons; a list scrolls between its count and the question, from its first row.
+TEST_F(Dialogos, TextoGrandeCabeNaTela) {
+    struct Caso {
+        const char* nome;
+        QString texto;
+        bool lista, rola;
+    };
+    const Caso casos[] = {
+        {"lista de 13 casos", listaGrande(), true, true},
+        {"uma linha longa",
+         QStringLiteral("Cópia de segurança gravada em /dados/") + QString(300, QLatin1Char('x')) +
+             QStringLiteral(".fbk"),
+         false, false},
+        {"muitas linhas sem lista", QStringLiteral("linha\r").repeated(200) + QStringLiteral("fim"), false, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AoAbrirModal acao([&](QWidget* m) {
+            auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+            ASSERT_NE(d, nullptr);
+            const QRect tela = d->screen()->availableGeometry();
+            EXPECT_TRUE(dentro(tela, d->frameGeometry()))
+                << d->frameGeometry().x() << "," << d->frameGeometry().y() << " " << d->width() << "x" << d->height();
+            EXPECT_LE(d->width(), ui::TfrmMensagemQX::kLarguraMaxima);
+            for (QPushButton* b : {d->btnSim, d->btnNao}) {
+                EXPECT_TRUE(b->isVisible());
+                EXPECT_TRUE(dentro(d->rect(), QRect(b->mapTo(d, QPoint(0, 0)), b->size())));
+            }
+            ASSERT_NE(d->areaLista, nullptr);
+            EXPECT_EQ(d->areaLista->isVisible(), c.rola);
+            if (c.rola) {
+                EXPECT_EQ(d->areaLista->verticalScrollBar()->value(), 0);  // from the first row
+                if (!c.lista) {
+                    EXPECT_GT(d->areaLista->verticalScrollBar()->maximum(), 0);
+                }
+                EXPECT_TRUE(dentro(d->rect(), d->areaLista->geometry().translated(d->cxtbcntrl1->pos())));
+            } else {
+                EXPECT_TRUE(d->lblMsg->wordWrap());  // the long line wraps
+                EXPECT_GE(d->lblMsg->height(), 2 * d->lblMsg->fontMetrics().lineSpacing());
+                EXPECT_TRUE(dentro(d->rect(), d->lblMsg->geometry().translated(d->cxtbcntrl1->pos())));
+            }
+            if (c.lista) {
+                EXPECT_TRUE(d->lblMsg->isVisible());
+                EXPECT_TRUE(d->lblMsg->text().endsWith(QStringLiteral("(13 casos):")));
+                EXPECT_TRUE(d->lblLista->text().startsWith(QStringLiteral("Passo 1, tabela OP_TABELA_1,")));
+                EXPECT_TRUE(d->lblLista->text().contains(QStringLiteral("Passo 13, tabela OP_TABELA_13,")));
+                EXPECT_TRUE(d->lblRodape->isVisible());
+                EXPECT_TRUE(d->lblRodape->text().endsWith(QStringLiteral("Deseja continuar?")));
+                EXPECT_TRUE(d->lblLista->wordWrap());
+                // the count and the first rows are seen at once
+                EXPECT_GE(d->areaLista->viewport()->height(), 3 * d->lblLista->fontMetrics().lineSpacing());
+            }
+            d->btnNao->click();
+        });
+        EXPECT_FALSE(ui::TfrmMensagemQX::Confirma(QStringLiteral("CVTORV"), c.texto));
+        EXPECT_TRUE(acao.abriu());
+    }
+}
+
+// The questions whose "Sim" goes ahead at a risk start on "Não": Enter declines.
+TEST_F(Dialogos, PerguntasDeRiscoComecamEmNao) {
+    ui::TForm1 form(std::string(TESTDATA_DIR) + "/");
+    form.show();
+    for (auto p :
+         {engine::Pergunta::OutrasConexoes, engine::Pergunta::VersaoInferida, engine::Pergunta::LinhasRecusadas}) {
+        SCOPED_TRACE(static_cast<int>(p));
+        QString foco;
+        bool padrao = false;
+        QString titulo;
+        AoAbrirModal acao([&](QWidget* m) {
+            auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+            ASSERT_NE(d, nullptr);
+            foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            padrao = d->btnNao->isDefault();
+            titulo = d->windowTitle();
+            EXPECT_TRUE(d->btnSim->isVisible());
+            // over the main window
+            EXPECT_TRUE(form.frameGeometry().contains(d->frameGeometry().center()));
+            tecla(d->btnNao, Qt::Key_Return);
+        });
+        EXPECT_FALSE(
+            form.confirma(p, "Há outras conexões ao banco de dados X:\r  usuário SYSDBA\rContinuar mesmo assim?"));
+        ASSERT_TRUE(acao.abriu());
+        EXPECT_EQ(foco, QStringLiteral("btnNao"));
+        EXPECT_TRUE(padrao);
+        EXPECT_EQ(titulo, QStringLiteral("CVTORV"));
+    }
+}

@@ -3,6 +3,7 @@
 // "Executar" against the Firebird server.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -12,7 +13,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTimer>
 
 #include <QThread>
 
@@ -30,6 +34,7 @@
 #include "tests/support/qt_env.h"
 #include "ui/fluxos.h"
 #include "ui/principal.h"
+#include "ui/traducao.h"
 #include "ui/umessage.h"
 
 namespace {
@@ -426,6 +431,130 @@ TEST_F(Janela, SinalComAPerguntaDoFluxoAbertaEncerraAExecucao) {
     EXPECT_EQ(f.lblMenssagens->text(), QStringLiteral("Conversão interrompida no passo 18."));
     EXPECT_FALSE(f.emExecucao());
     EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("17"));
+    // The window stays to say where the run stopped, then the program ends with 1.
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.interrompida());
+    QString noFim;
+    QTimer olha;
+    QObject::connect(&olha, &QTimer::timeout, [&] { noFim = f.lblMenssagens->text(); });
+    olha.start(ui::TForm1::kMostraInterrupcaoMs / 3);
+    EXPECT_EQ(QApplication::exec(), 1);
+    EXPECT_EQ(noFim, QStringLiteral("Conversão interrompida no passo 18."));
+    QApplication::setQuitOnLastWindowClosed(true);
+    // Nobody chose a flow: none is logged.
+    std::ifstream lg(h.dir + "ToRv.log");
+    const std::string log((std::istreambuf_iterator<char>(lg)), {});
+    EXPECT_EQ(log.find("fluxo pré-cadastrado"), std::string::npos) << log;
+    EXPECT_NE(log.find("Conversão interrompida no passo 18."), std::string::npos) << log;
+}
+
+// --- long texts -------------------------------------------------------------
+
+TEST_F(Janela, StatusLongoFicaNaPaginaComOTextoTodoNaDica) {
+    struct Caso {
+        std::string texto;
+        bool longo;
+    };
+    const std::string caminho =
+        "Cópia de segurança gravada em /dados/Produção Fábrica/TORV.FDB.v20.20260101-120000.fbk";
+    for (const Caso& c : {Caso{"Convertendo BD!", false}, Caso{caminho, true}, Caso{"Concluído!", false}}) {
+        SCOPED_TRACE(c.texto);
+        form->status(c.texto);
+        const QString todo = QString::fromStdString(c.texto);
+        const QRect pagina = form->pgPrincipal->rect();
+        EXPECT_TRUE(pagina.contains(form->lblMenssagens->geometry()))
+            << form->lblMenssagens->x() << " " << form->lblMenssagens->width();
+        if (c.longo) {
+            EXPECT_EQ(form->lblMenssagens->toolTip(), todo);
+            const QString visto = form->lblMenssagens->text();
+            EXPECT_TRUE(visto.contains(QChar(0x2026)));
+            EXPECT_TRUE(visto.startsWith(QStringLiteral("Cópia")));
+            EXPECT_TRUE(visto.endsWith(QStringLiteral(".fbk")));  // elided in the middle
+        } else {
+            EXPECT_EQ(form->lblMenssagens->text(), todo);
+            EXPECT_EQ(form->lblMenssagens->pos(), QPoint(207, 136));
+            EXPECT_TRUE(form->lblMenssagens->toolTip().isEmpty());
+        }
+    }
+}
+
+TEST_F(Janela, AlertasQuebramALinhaSemMudarOTexto) {
+    const std::vector<std::string> alertas = {
+        "Ver. Atualizada: 19",
+        "Passo 19, tabela OP_RASPA: PRIMARY KEY PK_OP_RASPA (COD_RASPA) não criada; a chave anterior foi mantida. "
+        "Valores repetidos em 12 valores (COD_RASPA): 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...",
+        std::string(129, '-')};
+    form->mostraAlertas(alertas);
+    form->lbl1ExceClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->cxmExce->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(form->cxmExce->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(form->cxmExce->toPlainText().toStdString(), alertas[0] + "\n" + alertas[1] + "\n" + alertas[2]);
+    // the long line takes more than one line on screen
+    EXPECT_GT(form->cxmExce->document()
+                  ->documentLayout()
+                  ->blockBoundingRect(form->cxmExce->document()->findBlockByNumber(1))
+                  .height(),
+              1.5 * form->cxmExce->fontMetrics().lineSpacing());
+}
+
+TEST_F(Janela, BotoesDoQtEmPortugues) {
+    if (!ui::carregaTraducoes(*qApp)) GTEST_SKIP() << "qtbase_pt_BR.qm is not installed (qt6-translations-l10n)";
+    QMessageBox caixa(QMessageBox::Question, QStringLiteral("CVTORV"), QStringLiteral("?"),
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(caixa.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Sim"));
+    EXPECT_EQ(caixa.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Não"));
+    EXPECT_EQ(caixa.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Cancelar"));
+}
+
+// A statement held up by another connection's lock: the window keeps
+// answering, says the step, its time and the rows, and the run ends as usual.
+TEST_F(Janela, InstrucaoLongaMostraOAndamentoEAJanelaResponde) {
+    testdb::Harness h("ui_andamento");
+    h.applyThrough(22);
+    h.dm.fechaPrincipal();
+    h.dm.fechaSenhas();
+    h.attach().execute("UPDATE OP_PARAM SET VER_CV = 22");
+    fb::Attachment outro = h.attach();
+    fb::Transaction t = outro.begin();
+    t.execute("UPDATE OP_PARAM SET COD_PARAM = COD_PARAM");
+
+    ui::TForm1 f(h.dir);
+    f.show();
+    QString andamento, statusNoAndamento;
+    int voltas = 0;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        // Answers every dialog as an installer who goes ahead would.
+        if (auto* d = qobject_cast<ui::TfrmMensagemQX*>(QApplication::activeModalWidget())) {
+            (d->btnSim->isVisible() ? d->btnSim : d->btnOk)->click();
+            return;
+        }
+        if (QApplication::activeModalWidget() == f.frmFluxos) {
+            f.frmFluxos->btnNao->click();
+            return;
+        }
+        if (!f.emExecucao()) return;
+        ++voltas;
+        // Between two tries of the statement the server may show none running: the rows come with a later report.
+        if (t.active() && f.lblAndamento->text().startsWith(QStringLiteral("passo 23 em andamento")) &&
+            f.lblAndamento->text().contains(QStringLiteral("linha de OP_PARAM"))) {
+            andamento = f.lblAndamento->text();
+            statusNoAndamento = f.lblMenssagens->text();
+            t.commit();  // the statement goes on
+        }
+    });
+    relogio.start(50);
+    f.btnExecClick();
+    relogio.stop();
+    EXPECT_TRUE(andamento.contains(QStringLiteral(": 0 de 1 linha de OP_PARAM (0%)"))) << andamento.toStdString();
+    EXPECT_FALSE(t.active()) << "the run never said how far the statement was";
+    if (t.active()) t.rollback();
+    EXPECT_GT(voltas, 20);  // the window's own timers ran while the statement waited
+    EXPECT_EQ(statusNoAndamento, QStringLiteral("Aguardando bloqueio de outra conexão…"));
+    EXPECT_EQ(f.lblMenssagens->text(), QStringLiteral("Concluído!"));
+    EXPECT_TRUE(f.lblAndamento->text().isEmpty());
+    EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("45"));
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ void TfrmFluxos::reinicia() {
 
 int TfrmFluxos::escolhe() {
     reinicia();
-    centraNaTela(this);
+    centraSobre(this);
     exec();
     return vgb_FluxoEscolhido;
 }

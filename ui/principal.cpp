@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ namespace {
 
 constexpr int kLargura = 526;
 constexpr int kAltura = 329;
+constexpr int kEsquerdaStatus = 207;  // where the status label was designed
+constexpr int kMargemStatus = 8;
 
 QString doMotor(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -75,6 +78,10 @@ TForm1::~TForm1() {
 }
 
 void TForm1::aoSinal() {
+    if (interrompida_) {
+        QCoreApplication::exit(1);
+        return;
+    }
     if (!emExecucao_) {
         QCoreApplication::quit();
         return;
@@ -110,8 +117,14 @@ void TForm1::criaControles() {
     lblMenssagens->setObjectName(QStringLiteral("lblMenssagens"));
     lblMenssagens->setFont(fonteTahoma(20, true));
     lblMenssagens->setTextFormat(Qt::PlainText);
-    lblMenssagens->move(207, 136);
+    lblMenssagens->move(kEsquerdaStatus, 136);
     lblMenssagens->adjustSize();
+
+    // Below the bar: the step, its time and rows while a statement runs long.
+    lblAndamento = new QLabel(pgPrincipal);
+    lblAndamento->setObjectName(QStringLiteral("lblAndamento"));
+    lblAndamento->setTextFormat(Qt::PlainText);
+    lblAndamento->setGeometry(16, 198, 489, 18);
 
     tbExcecoes = new QFrame(pgPrincipal);
     tbExcecoes->setObjectName(QStringLiteral("tbExcecoes"));
@@ -123,8 +136,10 @@ void TForm1::criaControles() {
     cxmExce->setObjectName(QStringLiteral("cxmExce"));
     cxmExce->setGeometry(0, 0, 523, 209);
     cxmExce->setReadOnly(true);
-    cxmExce->setLineWrapMode(QPlainTextEdit::NoWrap);
-    cxmExce->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Long alerts wrap at the panel's edge: each is read whole without scrolling sideways.
+    cxmExce->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    cxmExce->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    cxmExce->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cxmExce->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cxmExce->setPlainText(QStringLiteral("cxmExce"));
 
@@ -197,16 +212,19 @@ void TForm1::btnExecClick() {
     emExecucao_ = true;
     btnExec->setEnabled(false);
 
+    lblAndamento->clear();
     QString erro;
     bool falhou = false;
     try {
         conv.btnExecClick();
     } catch (const engine::Interrompida& e) {
-        // The process was asked to end: the status says where the run stopped.
+        // The process was asked to end: the status says where the run stopped,
+        // for a moment, then the process ends with 1 (at once when closed).
         emExecucao_ = false;
-        btnExec->setEnabled(true);
+        interrompida_ = true;
         std::cerr << "cvtorv: " << e.what() << std::endl;
-        QCoreApplication::exit(1);
+        qApp->setQuitOnLastWindowClosed(false);
+        QTimer::singleShot(kMostraInterrupcaoMs, qApp, [] { QCoreApplication::exit(1); });
         return;
     } catch (const std::exception& e) {
         falhou = true;
@@ -218,7 +236,11 @@ void TForm1::btnExecClick() {
 
     emExecucao_ = false;
     btnExec->setEnabled(true);
-    if (falhou) QMessageBox::critical(this, QStringLiteral("CVTORV"), erro);
+    if (falhou) {
+        QMessageBox caixa(QMessageBox::Critical, QStringLiteral("CVTORV"), erro, QMessageBox::Ok, this);
+        caixa.button(QMessageBox::Ok)->setText(QStringLiteral("Ok"));  // as in the tool's own boxes
+        caixa.exec();
+    }
 }
 
 bool TForm1::FormKeyDown(int key) {
@@ -240,6 +262,11 @@ bool TForm1::eventFilter(QObject* obj, QEvent* e) {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+    if (interrompida_) {
+        e->accept();
+        QCoreApplication::exit(1);
+        return;
+    }
     if (emExecucao_) {
         // Tearing the window down under a run would free what the run is using.
         e->ignore();
@@ -252,9 +279,21 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 // --- engine::RunUi ----------------------------------------------------------
 
+void TForm1::mostraElidido(QLabel* l, const QString& texto, int largura) {
+    // A text too long (a path) loses its middle; the whole of it is the tooltip (and in the log).
+    const QFontMetrics fm(l->font());
+    const bool cabe = fm.horizontalAdvance(texto) <= largura;
+    l->setText(cabe ? texto : fm.elidedText(texto, Qt::ElideMiddle, largura));
+    l->setToolTip(cabe ? QString() : texto);
+}
+
 void TForm1::status(const std::string& texto) {
-    lblMenssagens->setText(doMotor(texto));
+    const int pagina = pgPrincipal->width() > kEsquerdaEscondida / 2 ? pgPrincipal->width() : kLargura - 6;
+    mostraElidido(lblMenssagens, doMotor(texto), pagina - 2 * kMargemStatus);
     lblMenssagens->adjustSize();
+    // Where it was designed, unless the text would run past the page's edge.
+    const int x = std::max(kMargemStatus, std::min(kEsquerdaStatus, pagina - kMargemStatus - lblMenssagens->width()));
+    lblMenssagens->move(x, lblMenssagens->y());
 }
 
 void TForm1::progressMax(double max) {
@@ -266,6 +305,7 @@ void TForm1::progressMax(double max) {
 }
 
 void TForm1::progressPos(double pos) {
+    pbPos_ = pos;
     if (pbMax_ <= 0) {
         pbItem1->setValue(0);
         return;
@@ -313,10 +353,28 @@ void TForm1::mostraAlertas(const std::vector<std::string>& linhas) {
     cxmExce->setPlainText(l.join(QLatin1Char('\n')));
 }
 
+bool TForm1::confirma(engine::Pergunta, const std::string& texto) {
+    return TfrmMensagemQX::Confirma(QStringLiteral("CVTORV"), doMotor(texto));
+}
+
+void TForm1::andamentoPasso(const engine::AndamentoPasso& a) {
+    mostraElidido(lblAndamento, doMotor(engine::descreve(a)), lblAndamento->width());
+    // The bar moves within the share of the step under way.
+    if (a.feitas && a.total && *a.total > 0 && pbMax_ > 0) {
+        const double fracao = std::clamp(double(*a.feitas) / double(*a.total), 0.0, 1.0);
+        const double base = pbPos_;
+        progressPos(std::min(base + fracao, pbMax_));
+        pbPos_ = base;
+    }
+}
+
+void TForm1::passoAplicado(int, int, int, double) { lblAndamento->clear(); }
+
 void TForm1::avisoRegistro(const std::string& texto) {
     // Not modal: a log that cannot be written must not hold the run up.
     auto* m = new QMessageBox(QMessageBox::Warning, QStringLiteral("CVTORV"), QString::fromStdString(texto),
                               QMessageBox::Ok, this);
+    m->button(QMessageBox::Ok)->setText(QStringLiteral("Ok"));
     m->setAttribute(Qt::WA_DeleteOnClose);
     m->setModal(false);
     m->show();

@@ -52,6 +52,7 @@ public:
     QProgressBar* pbItem1 = nullptr;
     QPushButton* btnExec = nullptr;
     QLabel* lblMenssagens = nullptr;
+    QLabel* lblAndamento = nullptr;  // how far a long statement has come
     QFrame* tbExcecoes = nullptr;
     QPlainTextEdit* cxmExce = nullptr;
     QPushButton* btnFecharExce = nullptr;
@@ -83,6 +84,14 @@ public:
     void escondeAlertas() override;
     void mostraAlertas(const std::vector<std::string>& linhas) override;
     void avisoRegistro(const std::string& texto) override;
+    bool confirma(engine::Pergunta p, const std::string& texto) override;
+    void andamentoPasso(const engine::AndamentoPasso& a) override;
+    void passoAplicado(int passo, int feitos, int total, double segundos) override;
+
+    // How long the window shows where an interrupted run stopped before the
+    // process ends (closing it ends the process at once).
+    static constexpr int kMostraInterrupcaoMs = 3000;
+    bool interrompida() const { return interrompida_; }
 
     static constexpr int kEsquerdaEscondida = 600;  // beyond the right edge of the page
     static constexpr int kTopoExcecoes = 11;
@@ -102,8 +111,11 @@ private:
     // closed so that the run can stop; otherwise the window quits.
     void aoSinal();
 
+    void mostraElidido(QLabel* l, const QString& texto, int largura);
+
     bool emExecucao_ = false;
-    double pbMax_ = 100;
+    bool interrompida_ = false;
+    double pbMax_ = 100, pbPos_ = 0;
 };
 
 }  // namespace ui

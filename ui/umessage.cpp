@@ -6,6 +6,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "ui/vcl.h"
 
@@ -15,6 +19,9 @@ namespace {
 
 constexpr int kMargem = 3;  // grp1 keeps this distance to the dialog's edges
 constexpr int kAlturaGrupo = 46;
+// A text too large for the screen: where its parts go, and the distance kept to the screen's edges.
+constexpr int kEsquerda = 32, kDireita = 16, kTopo = 16, kEspaco = 8;
+constexpr int kFolgaTela = 16;
 
 QPushButton* botao(const QString& texto, const char* nome, QWidget* pai) {
     auto* b = new QPushButton(texto, pai);
@@ -81,10 +88,19 @@ void TfrmMensagemQX::defineTexto(const QString& texto) {
     QString t = texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lblMsg->setWordWrap(false);
     lblMsg->setText(t);
     lblMsg->adjustSize();
 
     const QSize m = moldura();
+    const QRect area = areaDaTela(this);
+    const int larguraMax = std::min(area.width() - 2 * kFolgaTela, kLarguraMaxima);
+    const int alturaMax = area.height() - 2 * kFolgaTela;
+    if (lblMsg->width() + btnSim->width() + 12 > larguraMax ||
+        lblMsg->height() + 2 * btnSim->height() + 32 > alturaMax) {
+        ajustaGrande(t);
+        return;
+    }
     int alturaExterna = height() + m.height();
     int larguraExterna = width() + m.width();
     const int h = lblMsg->height() + btnSim->height() + 32;
@@ -92,6 +108,80 @@ void TfrmMensagemQX::defineTexto(const QString& texto) {
     const int w = lblMsg->width() + btnSim->width() + 12;
     if (w >= larguraExterna) larguraExterna = w;
     setFixedSize(larguraExterna - m.width(), alturaExterna - m.height());
+}
+
+void TfrmMensagemQX::ajustaGrande(const QString& t) {
+    const QSize m = moldura();
+    const QRect area = areaDaTela(this);
+    const int largura = std::min(area.width() - 2 * kFolgaTela, kLarguraMaxima) - m.width();
+    const int alturaMax = area.height() - 2 * kFolgaTela - m.height();
+    const int texto = largura - kEsquerda - kDireita;
+
+    // Lines before the list (its count), the list, and what follows (the question).
+    // The list runs from the first indented line to the last one: the lines
+    // between them (a second list's heading) scroll with it.
+    QStringList antes, lista, depois;
+    const QStringList linhas = t.split(QLatin1Char('\n'));
+    qsizetype primeira = -1, ultima = -1;
+    for (qsizetype i = 0; i < linhas.size(); ++i)
+        if (linhas[i].startsWith(QLatin1String("  "))) {
+            if (primeira < 0) primeira = i;
+            ultima = i;
+        }
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QString& l = linhas[i];
+        if (primeira < 0 || i < primeira) antes << l;
+        else if (i > ultima) depois << l;
+        else lista << (l.startsWith(QLatin1String("  ")) ? l.mid(2) : l);
+    }
+    if (!areaLista) {
+        areaLista = new QScrollArea(cxtbcntrl1);
+        areaLista->setObjectName(QStringLiteral("areaLista"));
+        areaLista->setFrameShape(QFrame::StyledPanel);
+        areaLista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        areaLista->setWidgetResizable(true);
+        lblLista = new QLabel;
+        lblLista->setObjectName(QStringLiteral("lblLista"));
+        lblLista->setTextFormat(Qt::PlainText);
+        lblLista->setWordWrap(true);
+        lblLista->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lblLista->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lblLista->setFont(lblMsg->font());
+        areaLista->setWidget(lblLista);
+        lblRodape = new QLabel(cxtbcntrl1);
+        lblRodape->setObjectName(QStringLiteral("lblRodape"));
+        lblRodape->setTextFormat(Qt::PlainText);
+        lblRodape->setWordWrap(true);
+        lblRodape->setFont(lblMsg->font());
+    }
+    // A long text with no list scrolls whole when it does not fit.
+    if (lista.isEmpty()) {
+        lblMsg->setWordWrap(true);
+        lblMsg->setText(antes.join(QLatin1Char('\n')));
+        if (lblMsg->heightForWidth(texto) + kAlturaGrupo + 2 * kTopo > alturaMax) std::swap(antes, lista);
+    }
+    lblMsg->setWordWrap(true);
+    lblMsg->setText(antes.join(QLatin1Char('\n')));
+    lblMsg->setVisible(!antes.isEmpty());
+    lblLista->setText(lista.join(QLatin1Char('\n')));
+    areaLista->setVisible(!lista.isEmpty());
+    lblRodape->setText(depois.join(QLatin1Char('\n')));
+    lblRodape->setVisible(!depois.isEmpty());
+
+    const int barra = areaLista->verticalScrollBar()->sizeHint().width();
+    const int hAntes = antes.isEmpty() ? 0 : lblMsg->heightForWidth(texto);
+    const int hDepois = depois.isEmpty() ? 0 : lblRodape->heightForWidth(texto);
+    const int hLista = lista.isEmpty() ? 0 : lblLista->heightForWidth(texto - barra - 4) + 4;
+    const int fixo = kTopo + hAntes + kEspaco + hDepois + kEspaco + kAlturaGrupo + kMargem;
+    const int hArea = std::min(hLista, std::max(alturaMax - fixo, 5 * lblLista->fontMetrics().lineSpacing()));
+    int y = kTopo;
+    lblMsg->setGeometry(kEsquerda, y, texto, hAntes);
+    if (hAntes) y += hAntes + kEspaco;
+    areaLista->setGeometry(kEsquerda, y, texto, hArea);
+    if (hArea) y += hArea + kEspaco;
+    lblRodape->setGeometry(kEsquerda, y, texto, hDepois);
+    if (hDepois) y += hDepois + kEspaco;
+    setFixedSize(largura, y + kAlturaGrupo + kMargem);
 }
 
 void TfrmMensagemQX::defineBotoes(int tipo) {
@@ -142,13 +232,17 @@ bool TfrmMensagemQX::eventFilter(QObject* obj, QEvent* e) {
     return QDialog::eventFilter(obj, e);
 }
 
-bool TfrmMensagemQX::exibe(const QString* titulo, const QString& texto, int tipo) {
+bool TfrmMensagemQX::exibe(const QString* titulo, const QString& texto, int tipo, bool naoPadrao) {
     // A fresh instance per message, freed on every way out.
     TfrmMensagemQX dlg(QApplication::activeWindow());
     if (titulo) dlg.setWindowTitle(*titulo);
     dlg.defineTexto(texto);
     dlg.defineBotoes(tipo);
-    centraNaTela(&dlg);
+    if (naoPadrao) {
+        dlg.btnNao->setDefault(true);
+        dlg.btnNao->setFocus();
+    }
+    centraSobre(&dlg);
     const int r = dlg.exec();
     return r == kResultadoSim || r == kResultadoOk;
 }
@@ -158,5 +252,7 @@ bool TfrmMensagemQX::Mensagem(const QString& texto, int tipo) { return exibe(nul
 bool TfrmMensagemQX::Mensagem(const QString& titulo, const QString& texto, int tipo) {
     return exibe(&titulo, texto, tipo);
 }
+
+bool TfrmMensagemQX::Confirma(const QString& titulo, const QString& texto) { return exibe(&titulo, texto, 2, true); }
 
 }  // namespace ui

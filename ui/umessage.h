@@ -1,5 +1,7 @@
 // The tool's own modal message box: one bold text, "Ok" or "Sim"/"Não",
-// grown to fit the text.
+// grown to fit the text, but never past the screen: a text too large wraps,
+// and the lines of its list (those starting with two blanks) scroll between
+// the lines before them (the count) and after them (the question).
 #pragma once
 
 #include <QDialog>
@@ -8,6 +10,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace ui {
@@ -19,6 +22,9 @@ public:
     // True when closed by "Sim" or "Ok"; false by "Não" or the close box.
     static bool Mensagem(const QString& texto, int tipo);
     static bool Mensagem(const QString& titulo, const QString& texto, int tipo);
+    // A question whose "Sim" goes ahead at a risk: "Não" has the focus, so
+    // Enter declines.
+    static bool Confirma(const QString& titulo, const QString& texto);
 
     explicit TfrmMensagemQX(QWidget* parent = nullptr);
 
@@ -31,19 +37,25 @@ public:
     QPushButton* btnOk = nullptr;
     QPushButton* btnSim = nullptr;
     QPushButton* btnNao = nullptr;
+    // Only for a text too large for the screen: the list and what follows it.
+    QScrollArea* areaLista = nullptr;
+    QLabel* lblLista = nullptr;
+    QLabel* lblRodape = nullptr;
 
     static constexpr int kLarguraDesign = 350;
     static constexpr int kAlturaDesign = 86;
     static constexpr int kResultadoOk = 1;
     static constexpr int kResultadoSim = 6;
     static constexpr int kResultadoNao = 7;
+    static constexpr int kLarguraMaxima = 820;  // outer width a large text wraps to, at most
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    static bool exibe(const QString* titulo, const QString& texto, int tipo);
+    static bool exibe(const QString* titulo, const QString& texto, int tipo, bool naoPadrao = false);
+    void ajustaGrande(const QString& texto);
     QWidget* vizinho(QWidget* de, bool proximo) const;
     QSize moldura() const;
 };

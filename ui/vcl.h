@@ -16,4 +16,11 @@ QFont fonteTahoma(int altura, bool negrito = false);
 // available area of the primary screen.
 void centraNaTela(QWidget* w);
 
+// Centres a dialog over the window it belongs to (its parent's window, or
+// the active one), kept wholly inside the available area of that screen.
+void centraSobre(QWidget* w);
+
+// The available area of the screen a widget is on (the primary one when unknown).
+QRect areaDaTela(const QWidget* w);
+
 }  // namespace ui

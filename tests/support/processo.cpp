@@ -1,5 +1,6 @@
 #include "tests/support/processo.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,5 +30,46 @@ Saida rodaComando(const std::string& comando) {
 }
 
 Saida roda(const std::string& args) { return rodaComando(std::string(CVTORV_EXE) + " " + args); }
+
+Fundo::Fundo(const std::string& pasta, const std::vector<std::string>& args) {
+    static int vez = 0;
+    const std::string nome = pasta + "fundo-" + std::to_string(++vez);
+    out = nome + ".out";
+    err = nome + ".err";
+    pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr) ||
+            !std::freopen("/dev/null", "r", stdin))
+            ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(CVTORV_EXE)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(CVTORV_EXE, argv.data());
+        ::_exit(127);
+    }
+}
+
+Fundo::~Fundo() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+int Fundo::espera() {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    pid = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+}
+
+std::string Fundo::saida() const {
+    std::ifstream f(out);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+std::string Fundo::erros() const {
+    std::ifstream f(err);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
 
 }  // namespace testdb

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testdb {
 
@@ -16,5 +17,17 @@ Saida rodaComando(const std::string& comando);
 
 // The program with these arguments.
 Saida roda(const std::string& args);
+
+// The program started in the background, standard input from /dev/null and
+// its output in files (a pipe would be a terminal for nobody either).
+struct Fundo {
+    Fundo(const std::string& pasta, const std::vector<std::string>& args);
+    ~Fundo();      // a program still running is killed
+    int espera();  // the exit status; -signal when a signal ended it
+    std::string saida() const;
+    std::string erros() const;
+    int pid = -1;
+    std::string out, err;
+};
 
 }  // namespace testdb
