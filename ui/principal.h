@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,14 @@ public:
     engine::Conversao conv;
     TfrmFluxos* frmFluxos = nullptr;
 
+    // Start-up: the folder from --dir (remembered), the executable's or the
+    // remembered one; none holds ToRv.ini: the user is asked for it.
+    void comecaEm(const std::optional<std::string>& dir, const std::string& dirExe);
+    // The host application's folder for the runs to come; `lembrar`: kept for the next start.
+    void definePasta(const std::string& dir, bool lembrar);
+    // Asks for the folder with a folder chooser; false when none was chosen.
+    bool pedePasta();
+
     void exibeExcecoes(bool exibe);
     void lbl1ExceClick();
     void btnFecharExceClick();
@@ -83,6 +92,7 @@ public:
     void escondeAlertas() override;
     void mostraAlertas(const std::vector<std::string>& linhas) override;
     void avisoRegistro(const std::string& texto) override;
+    void registroFora(const std::string& caminho) override;
 
     static constexpr int kEsquerdaEscondida = 600;  // beyond the right edge of the page
     static constexpr int kTopoExcecoes = 11;
