@@ -1,13 +1,13 @@
 // Entry: the window, or the console front end for machines without a display
 // and for scripted installs.
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "cli/console.h"
+#include "cli/opcoes.h"
 #include "steps/catalogue.h"
 #include "ui/principal.h"
 #include "ui/traducao.h"
@@ -20,12 +20,18 @@ int main(int argc, char** argv) {
         std::cerr << "cvtorv: " << e.what() << std::endl;
         return 1;
     }
+    const cli::Leitura leitura = cli::leOpcoes(argc, argv);
+    if (leitura.saida) return *leitura.saida;
+    const cli::Opcoes& opcoes = leitura.opcoes;
+    const std::string dirExe = cli::dirExecutavel(argv[0]);
+
     const bool semTela = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
-    if (argc > 1 || semTela) return cli::console(argc, argv);
+    if (opcoes.console || semTela) return cli::console(opcoes, dirExe);
 
     QApplication a(argc, argv);
     ui::carregaTraducoes(a);
-    ui::TForm1 form1(cli::dirExecutavel(argv[0]));
+    ui::TForm1 form1(std::string{});
     form1.show();
+    form1.comecaEm(opcoes.dir, dirExe);
     return a.exec();
 }

@@ -14,28 +14,12 @@
 #include "engine/conversao.h"
 #include "engine/ensaio.h"
 #include "engine/interrupcao.h"
+#include "engine/pasta_torv.h"
 #include "steps/catalogue.h"
 
 namespace cli {
 
 namespace {
-
-const char* kUso =
-    "uso: cvtorv --console [--dir PASTA] [--fluxo N] [--versao N] [--forcar] [--ensaio]\n"
-    "     cvtorv --console --estado [--dir PASTA]\n"
-    "     cvtorv --version\n"
-    "  Cria (se faltar) e converte o banco de dados nomeado em ToRv.ini, como um clique em \"Executar\".\n"
-    "  --dir PASTA  pasta de ToRv.ini, ToRv.log, QXPLENUC.FDB e DESLIGA_TORV.QX (padrão: a do programa)\n"
-    "  --fluxo N    resposta à pergunta do fluxo pré-cadastrado: 0 (nenhum), 1, 2 ou 3\n"
-    "               (sem ela, a pergunta é feita num terminal e respondida 0 fora dele)\n"
-    "  --estado     mostra o banco, o servidor, a versão gravada, os passos pendentes e as\n"
-    "               outras conexões, sem alterar nada (saída 0, ou 1 se o banco não abrir)\n"
-    "  --versao N   continua da versão N quando VER_CV está atrás do que o banco já tem\n"
-    "               (N deve ser a versão que o banco indica)\n"
-    "  --forcar     converte mesmo com outras conexões ao banco de dados\n"
-    "  --ensaio     ensaia a conversão numa cópia do banco, que depois é apagada; o banco\n"
-    "               de produção não é alterado\n"
-    "Saída: 0 concluído sem alertas, 3 concluído com alertas, 1 erro, 2 uso incorreto.\n";
 
 std::string duracao(double s) {
     char b[32];
@@ -89,6 +73,10 @@ public:
         fechaLinha();
         semRegistro = true;
         std::cerr << "cvtorv: " << texto << std::endl;
+    }
+    void registroFora(const std::string& caminho) override {
+        std::cout << "Registro da execução em " << caminho << " (a pasta de ToRv.ini não pode ser gravada)"
+                  << std::endl;
     }
     int contaAlertas() const {
         int n = 0;
@@ -169,48 +157,21 @@ std::string dirExecutavel(const char* argv0) {
     return exe.parent_path().string() + "/";
 }
 
-int console(int argc, char** argv) {
+int console(const Opcoes& o, const std::string& dirExe) {
     ConsoleUi ui;
-    bool ensaio = false;
-    std::string dir = dirExecutavel(argv[0]);
-    bool verEstado = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << kUso;
-            return 0;
-        } else if (a == "--version") {
-            std::cout << "cvtorv " CVTORV_VERSAO "\nversão do banco de dados: " << steps::kUltimaVersao << std::endl;
-            return 0;
-        } else if (a == "--estado") {
-            verEstado = true;
-        } else if (a == "--console") {
-        } else if (a == "--dir" && i + 1 < argc) {
-            dir = argv[++i];
-            if (dir.empty() || dir.back() != '/') dir += '/';
-        } else if (a == "--fluxo" && i + 1 < argc) {
-            const std::string n = argv[++i];
-            if (n.size() != 1 || n[0] < '0' || n[0] > '3') {
-                std::cerr << "cvtorv: --fluxo espera 0, 1, 2 ou 3\n" << kUso;
-                return 2;
-            }
-            ui.fluxo = n[0] - '0';
-        } else if (a == "--versao" && i + 1 < argc) {
-            const std::string n = argv[++i];
-            if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos) {
-                std::cerr << "cvtorv: --versao espera um número de 0 a 45\n" << kUso;
-                return 2;
-            }
-            ui.versao = std::stoi(n);
-        } else if (a == "--forcar") {
-            ui.forcar = true;
-        } else if (a == "--ensaio") {
-            ensaio = true;
-        } else {
-            std::cerr << "cvtorv: opção desconhecida: " << a << "\n" << kUso;
-            return 2;
-        }
+    if (o.fluxo) ui.fluxo = *o.fluxo;
+    ui.versao = o.versao;
+    ui.forcar = o.forcar;
+    const engine::PastaTorv pasta = engine::achaPasta(o.dir, dirExe);
+    if (pasta.dir.empty()) {
+        std::cerr << "cvtorv: " << engine::semPasta(pasta) << std::endl;
+        return 1;
     }
+    const std::string& dir = pasta.dir;
+    if (pasta.origem == engine::PastaTorv::Origem::Lembrada)
+        std::cout << "Pasta do TORV: " << dir << " (a última usada na janela)" << std::endl;
+    const bool ensaio = o.ensaio;
+    const bool verEstado = o.estado;
 
     // SIGINT, SIGTERM and SIGHUP end the run cleanly (see the engine).
     engine::instalaInterrupcao();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cli/opcoes.h"
+
 namespace engine {
 class Conversao;
 }
@@ -11,10 +13,11 @@ namespace cli {
 // Directory of the running executable, with its trailing separator.
 std::string dirExecutavel(const char* argv0);
 
-// cvtorv --console [--dir DIR] [--fluxo N]: one run, as one press of
-// "Executar". Exit status: 0 done without alerts, 3 done with alerts,
-// 1 stopped on an error, 2 bad usage.
-int console(int argc, char** argv);
+// cvtorv --console: one run, as one press of "Executar", in the folder found
+// from --dir, the executable's folder or the one the window remembered.
+// Exit status: 0 done without alerts, 3 done with alerts, 1 stopped on an
+// error (or no folder), 2 bad usage.
+int console(const Opcoes& opcoes, const std::string& dirExe);
 
 // --estado: prints where the database named in ToRv.ini stands; 0, or 1 when
 // it cannot be opened.

@@ -4,6 +4,7 @@
 #include <ibase.h>
 
 #include <langinfo.h>
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -251,6 +252,25 @@ void startClient() {
         Attachment::open(nenhum);
     } catch (const Error&) {
     }
+}
+
+bool embeddedEngineAvailable() {
+    Status s;
+    try {
+        Owned<IFirebirdConf> conf(master()->getConfigManager()->getFirebirdConf());
+        const char* providers = conf->asString(conf->getKey("Providers"));
+        IPluginManager* pm = master()->getPluginManager();
+        // The set skips what cannot be loaded (a missing library, a module
+        // that does not load), as the dispatcher does.
+        Owned<IPluginSet> set(pm->getPlugins(&s.w, IPluginManager::TYPE_PROVIDER, providers, conf.get()));
+        for (IPluginBase* p; (p = set->getPlugin(&s.w)) != nullptr; set->next(&s.w)) {
+            const bool motor = strcasecmp(set->getName(), "Engine12") == 0;
+            pm->releasePlugin(p);
+            if (motor) return true;
+        }
+    } catch (const FbException&) {
+    }
+    return false;
 }
 
 void cancelAll() {

@@ -153,6 +153,11 @@ void cancelAll();
 // after this.
 void startClient();
 
+// Whether the client library can load the embedded engine (the provider
+// Engine12 of its configured Providers). Without it, an attach without a host
+// falls through to the loopback provider, that is to a server.
+bool embeddedEngineAvailable();
+
 // UTF-8 <-> ISO8859_1 (characters outside Latin-1 become '?').
 std::string toLatin1(const std::string& utf8);
 std::string fromLatin1(const std::string& latin1);

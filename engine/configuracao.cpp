@@ -78,6 +78,12 @@ void Conversao::leINI() {
     // and for the server alike (the server would take it from its own folder).
     fs::path d(r.diretorio);
     if (d.is_relative()) d = fs::absolute(fs::path(dm_.dirExe) / d).lexically_normal();
+    // Without the engine the client library would take an attach without a
+    // host to the local server, and answer with a network error.
+    if (r.cred.servidor.empty() && !fb::embeddedEngineAvailable())
+        throw ErroExecucao(fazendo, "O motor embutido do Firebird (SERVIDOR vazio em " + ini +
+                                        ") não está instalado: instale o pacote firebird3.0-server-core "
+                                        "(apt-get install firebird3.0-server-core) ou informe um servidor em SERVIDOR");
     vgb_dirBD = d.string();
     dm_.credenciais = r.cred;
 }

@@ -14,6 +14,7 @@
 #include "engine/execucao_unica.h"
 #include "engine/existencia.h"
 #include "engine/interrupcao.h"
+#include "engine/pasta_torv.h"
 #include "engine/preflight.h"
 
 namespace engine {
@@ -26,8 +27,15 @@ void Conversao::btnExecClick() {
     // Without its settings file there is no run to record, and nothing is
     // written beside it.
     std::error_code ec;
-    if (std::filesystem::exists(dm_.dirExe + "ToRv.ini", ec)) registro.inicio(dm_.dirExe + "ToRv.log");
-    else registro.semRegistro();
+    if (std::filesystem::exists(dm_.dirExe + "ToRv.ini", ec)) {
+        // A folder the user may not write (an installation owned by root)
+        // sends the log to the user's own state folder, and the run says so.
+        const std::string log = caminhoRegistro(dm_.dirExe);
+        registro.inicio(log);
+        if (log != dm_.dirExe + "ToRv.log") ui_.registroFora(log);
+    } else {
+        registro.semRegistro();
+    }
     ui_.escondeAlertas();
     criouMarcador_ = false;
     dm_.marca = ExecucaoUnica::marcaDestaExecucao();

@@ -179,7 +179,8 @@ std::string Conversao::listaPreenchimentos(int versao) {
         const steps::Preenchimento& p = *s->preenchimento;
         if (p.passo <= versao || !haTabela(con, p.tabela)) continue;
         const std::string impede = impedimentosDe(p, true, false);
-        if (!impede.empty()) lista += "  " + passoTabela(p.passo, p.tabela) + ", " + p.descricao + ": " + impede + ".\r";
+        if (!impede.empty())
+            lista += "  " + passoTabela(p.passo, p.tabela) + ", " + p.descricao + ": " + impede + ".\r";
     }
     return lista;
 }
@@ -193,11 +194,11 @@ std::string Conversao::listaDescartes(int versao) {
         try {
             const auto r = con.query(d.linhas);
             if (r.rows.empty()) continue;
-            lista += "  " + passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(r.rows.size())) + " de " +
-                     d.descricao + " (" + d.rotulo + "): " + comoTexto(r) + ".\r";
+            lista += "  " + passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(r.rows.size())) +
+                     " de " + d.descricao + " (" + d.rotulo + "): " + comoTexto(r) + ".\r";
         } catch (const fb::Error& e) {
-            lista += "  " + passoTabela(d.passo, d.tabela) + ", " + d.descricao + ": as linhas não puderam ser listadas (" +
-                     e.what() + ").\r";
+            lista += "  " + passoTabela(d.passo, d.tabela) + ", " + d.descricao +
+                     ": as linhas não puderam ser listadas (" + e.what() + ").\r";
         }
     }
     return lista;

@@ -55,6 +55,10 @@ public:
     virtual void andamentoPasso(const AndamentoPasso& /*a*/) {}
     // The run log cannot be written (said once per run; the run goes on).
     virtual void avisoRegistro(const std::string& texto) { std::cerr << "cvtorv: " << texto << std::endl; }
+    // The run log is not beside ToRv.ini (its folder cannot be written) but at `caminho`.
+    virtual void registroFora(const std::string& caminho) {
+        std::cerr << "cvtorv: registro da execução em " << caminho << std::endl;
+    }
     // A version the user gave beforehand for a database whose stored version
     // is behind what it holds (the console's --versao); none: ask.
     virtual std::optional<int> versaoInformada() { return std::nullopt; }

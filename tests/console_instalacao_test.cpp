@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -198,7 +199,8 @@ TEST(Instalacao, ErrorsThatEndARunSayWhatAndWhereAndCreateNothing) {
 }
 
 // Listens on [::1] only, on a port of its own, and passes every connection to
-// the server: a server that listens on the IPv6 loopback alone.
+// the server at whatever address the name localhost gives, as the client
+// library reaches it: a server that listens on the IPv6 loopback alone.
 class SoIpv6 {
 public:
     SoIpv6() {
@@ -220,13 +222,26 @@ public:
     int porta = 0;
 
 private:
+    // The server's socket: each address of localhost in turn, port 3050.
+    static int aoServidor() {
+        addrinfo dica{};
+        dica.ai_socktype = SOCK_STREAM;
+        addrinfo* r = nullptr;
+        if (::getaddrinfo("localhost", "3050", &dica, &r) != 0) return -1;
+        int s = -1;
+        for (addrinfo* a = r; a && s < 0; a = a->ai_next) {
+            s = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+            if (s >= 0 && ::connect(s, a->ai_addr, a->ai_addrlen) != 0) {
+                ::close(s);
+                s = -1;
+            }
+        }
+        ::freeaddrinfo(r);
+        return s;
+    }
     static void repassa(int c) {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(3050);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const int s = aoServidor();
+        if (s >= 0) {
             pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
             char buf[65536];
             for (bool vivo = true; vivo && ::poll(p, 2, -1) > 0;)
@@ -235,17 +250,36 @@ private:
                         const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
                         vivo = n > 0 && ::write(p[1 - i].fd, buf, n) == n;
                     }
+            ::close(s);
         }
-        ::close(s);
         ::close(c);
     }
     int fd_;
 };
 
+// Whether the name localhost stands for ::1 on this machine (a stock Debian).
+bool localhostEmIpv6() {
+    addrinfo dica{};
+    dica.ai_family = AF_INET6;
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo* r = nullptr;
+    if (::getaddrinfo("localhost", nullptr, &dica, &r) != 0) return false;
+    bool v6 = false;
+    for (addrinfo* a = r; a; a = a->ai_next)
+        if (a->ai_family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr))
+            v6 = true;
+    ::freeaddrinfo(r);
+    return v6;
+}
+
 // On a stock Debian the name localhost also stands for ::1, and the server
-// bound to it listens there only. The program reaches it by name all the same
-// (run in a mount namespace of its own whose /etc/hosts is a stock one).
+// bound to it listens there only. The program reaches it by name all the
+// same. Where localhost is 127.0.0.1 alone, the program runs in a mount
+// namespace of its own whose /etc/hosts is a stock one.
 TEST(Instalacao, ServerListeningOnTheIpv6LoopbackOnlyIsReachedByName) {
+    const bool stock = localhostEmIpv6();
+    if (!stock && std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "localhost is not ::1 here and a mount namespace (for a stock /etc/hosts) is refused";
     SoIpv6 proxy;
     ASSERT_NE(proxy.porta, 0);
     testdb::Harness h("ipv6", false);
@@ -256,8 +290,10 @@ TEST(Instalacao, ServerListeningOnTheIpv6LoopbackOnlyIsReachedByName) {
     std::ofstream(hosts) << "127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n";
 
     const std::string errFile = h.dir + "stderr.txt";
-    const std::string cmd = "unshare -m sh -c 'mount --bind " + hosts + " /etc/hosts && exec " + CVTORV_EXE +
-                            " --console --fluxo 0 --dir " + h.dir + "' >/dev/null 2>" + errFile + " </dev/null";
+    const std::string programa = std::string(CVTORV_EXE) + " --console --fluxo 0 --dir " + h.dir;
+    const std::string cmd =
+        (stock ? programa : "unshare -m sh -c 'mount --bind " + hosts + " /etc/hosts && exec " + programa + "'") +
+        " >/dev/null 2>" + errFile + " </dev/null";
     const int rc = WEXITSTATUS(std::system(cmd.c_str()));
     std::ifstream e(errFile);
     const std::string err(std::istreambuf_iterator<char>(e), {});

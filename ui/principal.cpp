@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <iostream>
 
 #include "engine/interrupcao.h"
+#include "engine/pasta_torv.h"
 
 #include "steps/catalogue.h"
 #include "ui/fluxos.h"
@@ -60,6 +62,8 @@ TForm1::TForm1(const std::string& dirExe, QWidget* parent)
     centraNaTela(this);
 
     frmFluxos = new TfrmFluxos(this);
+    // No folder yet: nothing to run until one is chosen (see comecaEm).
+    if (dirExe.empty()) btnExec->setEnabled(false);
 
     // Esc must close the window whichever control has the focus, also a memo
     // that would otherwise take the key: look at keys before any control does.
@@ -189,6 +193,54 @@ void TForm1::FormCreate() {
     lbl1Exce->hide();
 }
 
+void TForm1::comecaEm(const std::optional<std::string>& dir, const std::string& dirExe) {
+    const engine::PastaTorv p = engine::achaPasta(dir, dirExe);
+    if (!p.dir.empty()) {
+        definePasta(p.dir, p.origem == engine::PastaTorv::Origem::Opcao);
+        return;
+    }
+    btnExec->setEnabled(false);
+    QTimer::singleShot(0, this, [this] { pedePasta(); });
+}
+
+void TForm1::definePasta(const std::string& dir, bool lembrar) {
+    DataModule1.dirExe = engine::comSeparador(dir);
+    btnExec->setEnabled(!emExecucao_);
+    if (!lembrar) return;
+    const std::string erro = engine::lembraPasta(DataModule1.dirExe);
+    if (!erro.empty()) {
+        std::cerr << "cvtorv: " << erro << std::endl;
+        auto* m = new QMessageBox(QMessageBox::Warning, QStringLiteral("CVTORV"), doMotor(erro), QMessageBox::Ok, this);
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        m->setModal(false);
+        m->show();
+    }
+}
+
+bool TForm1::pedePasta() {
+    status("Escolha a pasta do TORV");
+    for (;;) {
+        QFileDialog d(this, QStringLiteral("Escolha a pasta do TORV: a que contém ToRv.ini e QXPLENUC.FDB"));
+        d.setObjectName(QStringLiteral("dlgPasta"));
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) {
+            // "Executar" asks again; nothing runs without a folder.
+            btnExec->setEnabled(true);
+            status("Nenhuma pasta escolhida");
+            return false;
+        }
+        const std::string dir = engine::comSeparador(d.selectedFiles().first().toStdString());
+        if (engine::temConfiguracao(dir)) {
+            definePasta(dir, true);
+            status("Mensagens");
+            return true;
+        }
+        QMessageBox::warning(this, QStringLiteral("CVTORV"),
+                             doMotor("A pasta " + dir + " não contém ToRv.ini. Escolha a pasta do TORV."));
+    }
+}
+
 void TForm1::exibeExcecoes(bool exibe) {
     if (exibe) {
         tbExcecoes->show();
@@ -209,6 +261,7 @@ void TForm1::btnExecClick() {
     // The window keeps processing input during a run: no second run inside
     // the first, and closing waits for the end (see closeEvent).
     if (emExecucao_) return;
+    if (DataModule1.dirExe.empty() && !pedePasta()) return;
     emExecucao_ = true;
     btnExec->setEnabled(false);
 
@@ -369,6 +422,17 @@ void TForm1::andamentoPasso(const engine::AndamentoPasso& a) {
 }
 
 void TForm1::passoAplicado(int, int, int, double) { lblAndamento->clear(); }
+
+void TForm1::registroFora(const std::string& caminho) {
+    // Said once per run, without holding it up.
+    auto* m = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("CVTORV"),
+        doMotor("A pasta de ToRv.ini não pode ser gravada: o registro desta execução vai para " + caminho),
+        QMessageBox::Ok, this);
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    m->setModal(false);
+    m->show();
+}
 
 void TForm1::avisoRegistro(const std::string& texto) {
     // Not modal: a log that cannot be written must not hold the run up.

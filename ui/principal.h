@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ public:
     engine::Conversao conv;
     TfrmFluxos* frmFluxos = nullptr;
 
+    // Start-up: the folder from --dir (remembered), the executable's or the
+    // remembered one; none holds ToRv.ini: the user is asked for it.
+    void comecaEm(const std::optional<std::string>& dir, const std::string& dirExe);
+    // The host application's folder for the runs to come; `lembrar`: kept for the next start.
+    void definePasta(const std::string& dir, bool lembrar);
+    // Asks for the folder with a folder chooser; false when none was chosen.
+    bool pedePasta();
+
     void exibeExcecoes(bool exibe);
     void lbl1ExceClick();
     void btnFecharExceClick();
@@ -92,6 +101,7 @@ public:
     // process ends (closing it ends the process at once).
     static constexpr int kMostraInterrupcaoMs = 3000;
     bool interrompida() const { return interrompida_; }
+    void registroFora(const std::string& caminho) override;
 
     static constexpr int kEsquerdaEscondida = 600;  // beyond the right edge of the page
     static constexpr int kTopoExcecoes = 11;
