@@ -85,9 +85,9 @@ void poe(IXpbBuilder* b, ThrowStatusWrapper& st, const AcaoServico::Parametro& p
     }
 }
 
-// Ends a running action by deleting its attachment to the database it names:
-// the one no client opened (no network protocol, no process name) under
-// this user. Through a server an action left alone runs to its end.
+// Ends a running action of the embedded engine by deleting its attachment to
+// the database it names: the one no client opened (no process name) under
+// this user.
 bool derruba(const Params& p, const AcaoServico& a) {
     for (const auto& par : a.parametros) {
         if (par.tag != isc_spb_dbname) continue;
@@ -204,11 +204,12 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         auto visto = tamanho(espera.arquivo);
         for (;;) {
             if (!interrompida && espera.parar && espera.parar()) {
-                // The action is ended through its database, then followed
-                // to its end as any failure: an embedded action left running
-                // in this process was seen to lock the engine up when the
-                // run then closed its connections.
-                if (!derruba(p, a)) {
+                // A server finishes the action on its own once this side has
+                // gone. In this process the action is ended through its
+                // database, then followed to its end as any failure: an
+                // embedded action left running was seen to lock the engine up
+                // when the run then closed its connections.
+                if (!p.host.empty() || !derruba(p, a)) {
                     larga();
                     throw ServicoInterrompido();
                 }

@@ -60,8 +60,8 @@ public:
     std::chrono::seconds esperou;
 };
 
-// `parar` asked for the end; the action was left to the server (through a
-// server it finishes on its own) or to the engine's shutdown (embedded).
+// `parar` asked for the end. A server's action was left to the server, which
+// finishes it on its own; an embedded one was ended and has stopped.
 class ServicoInterrompido : public Error {
 public:
     ServicoInterrompido();

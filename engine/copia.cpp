@@ -177,7 +177,7 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
         if (renomeia) fs::remove(arquivo, ec);
         else if (visivel) fs::remove(final, ec);
         const std::string onde = "Não foi possível gravar a cópia de segurança " + arquivo + " de " + database + "; ";
-        const std::string aviso = !renomeia && !visivel
+        const std::string aviso = !renomeia && (!visivel || fs::exists(final, ec))
                                       ? "o arquivo " + final + ", se existir no servidor, está incompleto e não serve; "
                                       : "";
         if (const auto* s = dynamic_cast<const fb::ServicoSemResposta*>(&e))

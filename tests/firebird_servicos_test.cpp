@@ -38,31 +38,36 @@ TEST(Servico, ActionWithoutOutputEndsAndTakesEffect) {
     EXPECT_EQ(fb::Attachment::open(p).query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), "44");
 }
 
-// A stop asked for while a backup runs ends the call with
-// ServicoInterrompido; the database stays usable and no attachment of the
-// action stays behind.
-TEST(Servico, StopRequestEndsABackup) {
-    const std::string db = testdb::freshBaselineCopy("svcparar");
+// A stop asked for while an embedded backup runs (the action is then in this
+// process) ends the call with ServicoInterrompido once the action has
+// stopped: no attachment of it stays and the database takes the next backup.
+TEST(Servico, StopRequestEndsAnEmbeddedBackup) {
+    const std::string db = testdb::freshBaselineCopy("svcparar");  // opened embedded only
+    fb::Params p = testdb::serverParams(db);
+    p.host.clear();
     const std::string fbk = testdb::scratchDir() + "/svcparar.fbk";
     std::atomic<int> linhas{0};
     fb::EsperaServico e;
     e.parar = [&] { return linhas > 0; };
     EXPECT_THROW(fb::backup(
-                     testdb::serverParams(db), fbk, [&](const std::string&) { ++linhas; }, e),
+                     p, fbk, [&](const std::string&) { ++linhas; }, e),
                  fb::ServicoInterrompido);
     EXPECT_GT(linhas, 0);
-    auto a = fb::Attachment::open(testdb::serverParams(db));
-    EXPECT_EQ(a.query("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                      "AND MON$SYSTEM_FLAG = 0")
-                  .first("N"),
-              "0");
+    {
+        auto a = fb::Attachment::open(p);
+        EXPECT_EQ(a.query("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                          "AND MON$SYSTEM_FLAG = 0")
+                      .first("N"),
+                  "0");
+    }
     // Without a stop the same backup is complete: it restores.
     std::error_code ec;
     fs::remove(fbk, ec);
-    fb::backup(testdb::serverParams(db), fbk);
-    const std::string volta = testdb::scratchDir() + "/svcparar-volta.fdb";
-    fb::restore(testdb::serverParams(volta), fbk);
-    EXPECT_NO_THROW(fb::Attachment::open(testdb::serverParams(volta)).dropDatabase());
+    fb::backup(p, fbk);
+    fb::Params volta = p;
+    volta.database = testdb::scratchDir() + "/svcparar-volta.fdb";
+    fb::restore(volta, fbk);
+    EXPECT_NO_THROW(fb::Attachment::open(volta).dropDatabase());
 }
 
 }  // namespace
