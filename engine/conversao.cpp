@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
+#include "engine/conversao_copia.h"
 #include "engine/erro_execucao.h"
 #include "engine/execucao_unica.h"
 #include "engine/existencia.h"
@@ -91,13 +92,15 @@ void Conversao::progresso(double pos) {
 void Conversao::executa() {
     if (!configuracaoPronta) leINI();
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
+    fazendo_ = "Preparando " + naBase(vgb_dirBD);
+    PelaCopia pelaCopia(*this, ui_);
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
     const bool existe = bancoExiste(dm_.params(vgb_dirBD));
     // One run per database: taken before the checks, so that they never count
     // this run's own attachment, and before anything changes.
     std::optional<ExecucaoUnica> unica;
     if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
-    antesDeMudar(*this, ui_, existe);
+    antesDeMudar(*this, ui_, existe, !pelaCopia.modo().copia);
     if (!existe) {
         criaBD();
         registro.criado();
@@ -117,6 +120,10 @@ void Conversao::executa() {
         ui_.mensagem("CVTORV", "Conversão cancelada. Nada foi alterado.", 1);
         dm_.fechaPrincipal();
         return;
+    }
+    if (existe && v < steps::kUltimaVersao) {
+        pelaCopia.prepara(unica, v);
+        abreConexoes();
     }
 
     const auto& cat = steps::catalogo();
@@ -152,6 +159,7 @@ void Conversao::executa() {
         registro.versaoDepoisIlegivel(e.what());
     }
     dm_.fechaPrincipal();
+    pelaCopia.conclui();
 }
 
 void Conversao::aplicaPasso(const steps::Step& passo) {

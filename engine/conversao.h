@@ -64,6 +64,9 @@ public:
     Registro registro;  // ToRv.log
     // Set when the settings are already in place (a rehearsal): ToRv.ini is not read.
     bool configuracaoPronta = false;
+    // While the steps run on a copy, the security database's statements wait
+    // here for the copy to take production's place.
+    std::vector<steps::Statement>* senhasAdiadas = nullptr;
 
 private:
     void aplicaPasso(const steps::Step& passo);

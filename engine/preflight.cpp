@@ -172,7 +172,7 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
     return p;
 }
 
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe) {
+std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, bool fbk) {
     Plano p;
     try {
         p = verifica(conv, ui, existe);
@@ -184,7 +184,7 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe) {
     }
     if (!p.existe || !p.muda) return "";
     std::string copia;
-    if (copiaLigada(conv.dm().dirExe)) copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva());
+    if (fbk && copiaLigada(conv.dm().dirExe)) copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva());
     if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);
     return copia;
 }

@@ -57,7 +57,8 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = 
 
 // The checks, then the backup of an existing database about to change and the
 // version agreed on. Returns the path of the backup ("" when none was made).
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe);
+// `fbk` false: the run keeps its own way back (a copy) and writes no backup.
+std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, bool fbk = true);
 
 // "O banco de dados está na versão 99, mais nova que a deste programa (45)."
 std::string maisNovaQueOPrograma(int versao);

@@ -37,6 +37,7 @@ public:
     void versaoDepoisIlegivel(const std::string& erro);
     void fim(int alertas);                       // done, with or without alerts
     void interrompido(const std::string& erro);  // stopped with an error
+    void nota(const std::string& texto) { escreve(texto); }
 
 private:
     void escreve(const std::string& texto);
