@@ -14,6 +14,7 @@
 #include "engine/conversao.h"
 #include "engine/ensaio.h"
 #include "engine/interrupcao.h"
+#include "engine/restauracao.h"
 #include "steps/catalogue.h"
 
 namespace cli {
@@ -23,6 +24,7 @@ namespace {
 const char* kUso =
     "uso: cvtorv --console [--dir PASTA] [--fluxo N] [--versao N] [--forcar] [--ensaio]\n"
     "     cvtorv --console --estado [--dir PASTA]\n"
+    "     cvtorv --console --restaurar [--dir PASTA] [--forcar]\n"
     "     cvtorv --version\n"
     "  Cria (se faltar) e converte o banco de dados nomeado em ToRv.ini, como um clique em \"Executar\".\n"
     "  --dir PASTA  pasta de ToRv.ini, ToRv.log, QXPLENUC.FDB e DESLIGA_TORV.QX (padrão: a do programa)\n"
@@ -35,6 +37,8 @@ const char* kUso =
     "  --forcar     converte mesmo com outras conexões ao banco de dados\n"
     "  --ensaio     ensaia a conversão numa cópia do banco, que depois é apagada; o banco\n"
     "               de produção não é alterado\n"
+    "  --restaurar  devolve o banco à versão anterior à última conversão (o arquivo .anterior\n"
+    "               mais novo, ou a cópia .fbk mais nova); o banco substituído fica como .desfeito\n"
     "Saída: 0 concluído sem alertas, 3 concluído com alertas, 1 erro, 2 uso incorreto.\n";
 
 std::string duracao(double s) {
@@ -144,6 +148,7 @@ std::string dirExecutavel(const char* argv0) {
 int console(int argc, char** argv) {
     ConsoleUi ui;
     bool ensaio = false;
+    bool restaurar = false;
     std::string dir = dirExecutavel(argv[0]);
     bool verEstado = false;
     for (int i = 1; i < argc; ++i) {
@@ -178,6 +183,8 @@ int console(int argc, char** argv) {
             ui.forcar = true;
         } else if (a == "--ensaio") {
             ensaio = true;
+        } else if (a == "--restaurar") {
+            restaurar = true;
         } else {
             std::cerr << "cvtorv: opção desconhecida: " << a << "\n" << kUso;
             return 2;
@@ -189,6 +196,15 @@ int console(int argc, char** argv) {
     engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
     if (verEstado) return estado(conv);
+    if (restaurar) {
+        try {
+            engine::restaura(dir, ui);
+        } catch (const std::exception& e) {
+            std::cerr << "cvtorv: " << e.what() << std::endl;
+            return 1;
+        }
+        return 0;
+    }
     try {
         if (ensaio) {
             const auto r = engine::ensaio(dir, ui);

@@ -100,7 +100,8 @@ void Conversao::executa() {
     // this run's own attachment, and before anything changes.
     std::optional<ExecucaoUnica> unica;
     if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
-    antesDeMudar(*this, ui_, existe, !pelaCopia.modo().copia);
+    std::optional<int> retomaNaCopia;
+    antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
     if (!existe) {
         criaBD();
         registro.criado();
@@ -109,7 +110,8 @@ void Conversao::executa() {
     }
     abreConexoes();
 
-    const int v = getVerTORV();
+    const int gravada = getVerTORV();
+    const int v = retomaNaCopia.value_or(gravada);
     aAplicar_ = std::max(steps::kUltimaVersao - v, 0);
     aplicados_ = 0;
     registro.versaoAntes(v, aAplicar_);
@@ -122,8 +124,9 @@ void Conversao::executa() {
         return;
     }
     if (existe && v < steps::kUltimaVersao) {
-        pelaCopia.prepara(unica, v);
+        pelaCopia.prepara(unica, gravada);
         abreConexoes();
+        if (retomaNaCopia) gravaVersaoAcordada(dm_.conPrincipal, *retomaNaCopia);
     }
 
     const auto& cat = steps::catalogo();
@@ -144,8 +147,13 @@ void Conversao::executa() {
     verificaInterrupcao();
 
     reparaRestricoes(v);
+    if (aplicou) gravaVerCVtorv();
+    // Production back in use before anything waits for the user.
+    if (pelaCopia.conclui()) {
+        dm_.databasePrincipal = vgb_dirBD;
+        dm_.abrePrincipal();
+    }
     if (aplicou) {
-        gravaVerCVtorv();
         for (const auto& m : mensagens) ui_.mensagem("CVTORV", m, 1);
         mensagens.clear();
     } else {
@@ -159,7 +167,6 @@ void Conversao::executa() {
         registro.versaoDepoisIlegivel(e.what());
     }
     dm_.fechaPrincipal();
-    pelaCopia.conclui();
 }
 
 void Conversao::aplicaPasso(const steps::Step& passo) {

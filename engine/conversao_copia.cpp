@@ -34,8 +34,8 @@ std::string Modo::descreve() const {
            ")";
 }
 
-Modo decideModo(const DataModule1& dm, const std::string& banco) {
-    if (!copiaLigada(dm.dirExe)) return {false, "COPIA=0"};
+Modo decideModo(const DataModule1& dm, const std::string& banco, bool respeitaCopia0) {
+    if (respeitaCopia0 && !copiaLigada(dm.dirExe)) return {false, "COPIA=0"};
     if (!nestaMaquina(dm.credenciais.servidor)) return {false, "servidor remoto"};
     const std::string pasta = fs::path(banco).parent_path().string();
     if (::access(pasta.empty() ? "." : pasta.c_str(), W_OK | X_OK) != 0)
@@ -53,9 +53,9 @@ std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco) {
            (d->operacao == "conversao" ? " (como estava, ou convertido se a troca já foi feita)" : "");
 }
 
-PelaCopia::PelaCopia(Conversao& conv, RunUi& ui) : conv_(conv), ui_(ui) {
+PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(conv), ui_(ui) {
     producao_ = conv.vgb_dirBD;
-    modo_ = decideModo(conv.dm(), producao_);
+    modo_ = decideModo(conv.dm(), producao_, respeitaCopia0);
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);
@@ -110,9 +110,12 @@ void PelaCopia::aplicaSenhas() {
     conv_.senhasAdiadas = nullptr;
     DataModule1& dm = conv_.dm();
     dm.databaseSenhas = dm.dirExe + "QXPLENUC.FDB";
+    // Alerts name the step the statement belongs to; the run's own number stays.
+    const int passo = conv_.vgb_Cur_Atu;
     conv_.vgb_Cur_Atu = 28;
     for (const auto& item : steps::catalogo()[27].items)
         if (const auto* s = std::get_if<steps::Statement>(&item); s && s->noBancoSenhas) conv_.executaItem(*s);
+    conv_.vgb_Cur_Atu = passo;
 }
 
 // What a run cut off left, seen from its record: after the exchange, the
@@ -191,8 +194,8 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     ui_.status("Cópia pronta em " + copia_);
 }
 
-void PelaCopia::conclui() {
-    if (!preparada_) return;
+bool PelaCopia::conclui() {
+    if (!preparada_) return false;
     DataModule1& dm = conv_.dm();
     dm.fechaPrincipal();
     conv_.senhasAdiadas = nullptr;
@@ -217,6 +220,7 @@ void PelaCopia::conclui() {
     if (!senhas_.empty()) aplicaSenhas();
     trava_->apaga();
     preparada_ = false;
+    return true;
 }
 
 }  // namespace engine

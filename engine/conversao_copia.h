@@ -31,7 +31,8 @@ struct Modo {
 
 // On a copy wherever this user may read the file and write its folder on
 // this machine (the embedded engine, or a server here); else in place.
-Modo decideModo(const DataModule1& dm, const std::string& banco);
+// `respeitaCopia0` false: an undo exchanges files whatever COPIA says.
+Modo decideModo(const DataModule1& dm, const std::string& banco, bool respeitaCopia0 = true);
 
 // A database shut down by a run that was cut off, and what the next run does.
 std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco);
@@ -42,19 +43,22 @@ public:
     // one-run lock of this machine and finishes or undoes what a run cut off
     // left (the exchange and the security database's change, or production
     // back in use), removing its leftover copy.
-    PelaCopia(Conversao& conv, RunUi& ui);
+    PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0 = true);
     ~PelaCopia();  // before the exchange: the copy goes, production back in use as it was
     PelaCopia(const PelaCopia&) = delete;
     PelaCopia& operator=(const PelaCopia&) = delete;
 
     const Modo& modo() const { return modo_; }
+    // Held while the copy path is in use (for an undo's own exchange).
+    troca::Trava* trava() { return trava_.get(); }
 
     // After the checks and questions, on an existing database about to
     // change (both connections closed on return). Says which way the run
     // goes; on a copy, the run's database becomes the copy.
     void prepara(std::optional<ExecucaoUnica>& unica, int versao);
     // After the steps, with the connections closed: the exchange.
-    void conclui();
+    // Returns whether the run's database changed back to production.
+    bool conclui();
 
 private:
     void recupera(const troca::Diario& d);

@@ -172,7 +172,9 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
     return p;
 }
 
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, bool fbk) {
+void gravaVersaoAcordada(fb::Attachment& db, int versao) { gravaVersao(db, versao); }
+
+std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia) {
     Plano p;
     try {
         p = verifica(conv, ui, existe);
@@ -184,7 +186,11 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, bool fbk) {
     }
     if (!p.existe || !p.muda) return "";
     std::string copia;
-    if (fbk && copiaLigada(conv.dm().dirExe)) copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva());
+    if (naCopia) {
+        *naCopia = p.retomaDe;
+        return "";
+    }
+    if (copiaLigada(conv.dm().dirExe)) copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva());
     if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);
     return copia;
 }

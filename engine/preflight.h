@@ -57,8 +57,11 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = 
 
 // The checks, then the backup of an existing database about to change and the
 // version agreed on. Returns the path of the backup ("" when none was made).
-// `fbk` false: the run keeps its own way back (a copy) and writes no backup.
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, bool fbk = true);
+// `naCopia` set: the run goes on a copy of the file, which is its way back: no
+// backup, and the version agreed on is handed back there for the copy
+// instead of being written to production.
+std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia = nullptr);
+void gravaVersaoAcordada(fb::Attachment& db, int versao);
 
 // "O banco de dados está na versão 99, mais nova que a deste programa (45)."
 std::string maisNovaQueOPrograma(int versao);
