@@ -19,6 +19,7 @@
 #include <iostream>
 
 #include "engine/interrupcao.h"
+#include "engine/restauracao.h"
 
 #include "steps/catalogue.h"
 #include "ui/fluxos.h"
@@ -105,6 +106,12 @@ void TForm1::criaControles() {
     btnExec->setObjectName(QStringLiteral("btnExec"));
     btnExec->setGeometry(220, 239, 75, 25);
     connect(btnExec, &QPushButton::clicked, this, [this] { btnExecClick(); });
+
+    btnRestaurar = new QPushButton(QStringLiteral("Restaurar anterior"), pgPrincipal);
+    btnRestaurar->setObjectName(QStringLiteral("btnRestaurar"));
+    btnRestaurar->setGeometry(16, 239, 120, 25);
+    btnRestaurar->setToolTip(QStringLiteral("Devolve o banco de dados à versão anterior à última conversão"));
+    connect(btnRestaurar, &QPushButton::clicked, this, [this] { btnRestaurarClick(); });
 
     lblMenssagens = new QLabel(QStringLiteral("Mensagens"), pgPrincipal);
     lblMenssagens->setObjectName(QStringLiteral("lblMenssagens"));
@@ -219,6 +226,28 @@ void TForm1::btnExecClick() {
     emExecucao_ = false;
     btnExec->setEnabled(true);
     if (falhou) QMessageBox::critical(this, QStringLiteral("CVTORV"), erro);
+}
+
+void TForm1::btnRestaurarClick() {
+    if (emExecucao_) return;
+    if (!mensagem("CVTORV",
+                  "Devolver o banco de dados à versão anterior à última conversão?\rO banco atual fica guardado "
+                  "ao lado dele (.desfeito).",
+                  2))
+        return;
+    emExecucao_ = true;
+    btnExec->setEnabled(false);
+    btnRestaurar->setEnabled(false);
+    QString erro;
+    try {
+        engine::restaura(DataModule1.dirExe, *this);
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    emExecucao_ = false;
+    btnExec->setEnabled(true);
+    btnRestaurar->setEnabled(true);
+    if (!erro.isEmpty()) QMessageBox::critical(this, QStringLiteral("CVTORV"), erro);
 }
 
 bool TForm1::FormKeyDown(int key) {

@@ -51,6 +51,7 @@ public:
     QWidget* pgPrincipal = nullptr;
     QProgressBar* pbItem1 = nullptr;
     QPushButton* btnExec = nullptr;
+    QPushButton* btnRestaurar = nullptr;  // puts the version before the last upgrade back
     QLabel* lblMenssagens = nullptr;
     QFrame* tbExcecoes = nullptr;
     QPlainTextEdit* cxmExce = nullptr;
@@ -70,6 +71,8 @@ public:
     // One press of "Executar". An error that ends the run is shown in an error box.
     void btnExecClick();
     bool emExecucao() const { return emExecucao_; }
+    // Asks, then puts back the version before the last upgrade (see engine/restauracao.h).
+    void btnRestaurarClick();
 
     // engine::RunUi
     void status(const std::string& texto) override;
