@@ -19,7 +19,8 @@ namespace engine {
 
 namespace {
 
-bool nestaMaquina(const std::string& servidor) {
+bool nestaMaquina(std::string servidor) {
+    servidor = servidor.substr(0, servidor.find('/'));  // "localhost/3050": a port of its own
     if (servidor.empty() || servidor == "localhost" || servidor == "127.0.0.1" || servidor == "::1") return true;
     char nome[256] = {};
     return ::gethostname(nome, sizeof nome - 1) == 0 && servidor == nome;
