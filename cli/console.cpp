@@ -15,6 +15,7 @@
 #include "engine/ensaio.h"
 #include "engine/interrupcao.h"
 #include "engine/pasta_torv.h"
+#include "engine/restauracao.h"
 #include "steps/catalogue.h"
 
 namespace cli {
@@ -172,12 +173,22 @@ int console(const Opcoes& o, const std::string& dirExe) {
         std::cout << "Pasta do TORV: " << dir << " (a última usada na janela)" << std::endl;
     const bool ensaio = o.ensaio;
     const bool verEstado = o.estado;
+    const bool restaurar = o.restaurar;
 
     // SIGINT, SIGTERM and SIGHUP end the run cleanly (see the engine).
     engine::instalaInterrupcao();
     engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
     if (verEstado) return estado(conv);
+    if (restaurar) {
+        try {
+            engine::restaura(dir, ui);
+        } catch (const std::exception& e) {
+            std::cerr << "cvtorv: " << e.what() << std::endl;
+            return 1;
+        }
+        return 0;
+    }
     try {
         if (ensaio) {
             const auto r = engine::ensaio(dir, ui);

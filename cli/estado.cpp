@@ -16,8 +16,12 @@ int estado(engine::Conversao& conv) {
     }
     std::cout << "Banco de dados: " << e.banco << "\n"
               << "Servidor: " << (e.servidor.empty() ? "(motor embutido)" : e.servidor)
-              << (e.versaoServidor.empty() ? "" : ", Firebird " + e.versaoServidor) << "\n"
-              << "Versão gravada: " << e.versao << " (o programa leva a " << steps::kUltimaVersao << ")\n";
+              << (e.versaoServidor.empty() ? "" : ", Firebird " + e.versaoServidor) << "\n";
+    if (!e.foraDeUso.empty()) {
+        std::cout << "Fora de uso: " << e.foraDeUso << ".\n" << std::flush;
+        return 0;
+    }
+    std::cout << "Versão gravada: " << e.versao << " (o programa leva a " << steps::kUltimaVersao << ")\n";
     if (e.pendentes.empty()) {
         std::cout << "Passos a aplicar: nenhum\n";
     } else {

@@ -79,6 +79,13 @@ const std::vector<Linha>& tabela() {
              o.ensaio = true;
              return std::string();
          }},
+        {"restaurar", nullptr, nullptr, true,
+         "devolve o banco à versão anterior à última conversão (o arquivo .anterior\n"
+         "mais novo, ou a cópia .fbk mais nova); o banco substituído fica como .desfeito",
+         [](Opcoes& o, const std::string&) {
+             o.restaurar = true;
+             return std::string();
+         }},
         {"version", nullptr, nullptr, false, "mostra a versão do programa e a versão do banco de dados que ele produz",
          nullptr},
         {"help", "h", nullptr, false, "mostra esta ajuda", nullptr},
@@ -102,7 +109,7 @@ const Linha* linhaDe(const QString& nome) {
 int usoErrado(const std::string& erro) {
     const std::string ajuda = textoAjuda();
     size_t fim = 0;
-    for (int i = 0; i < 4 && fim != std::string::npos; ++i) fim = ajuda.find('\n', fim + 1);
+    for (int i = 0; i < 5 && fim != std::string::npos; ++i) fim = ajuda.find('\n', fim + 1);
     std::cerr << "cvtorv: " << erro << "\n" << ajuda.substr(0, fim + 1) << "(cvtorv --help mostra todas as opções)\n";
     return 2;
 }
@@ -135,6 +142,7 @@ std::string textoAjuda() {
         "uso: cvtorv [--dir PASTA]\n"
         "     cvtorv --console [--dir PASTA] [--fluxo N] [--versao N] [--forcar] [--ensaio]\n"
         "     cvtorv --console --estado [--dir PASTA]\n"
+        "     cvtorv --console --restaurar [--dir PASTA] [--forcar]\n"
         "     cvtorv --version\n"
         "  Cria (se faltar) e converte o banco de dados nomeado em ToRv.ini, como um clique em \"Executar\".\n"
         "  Sem --console (e com tela) abre a janela; as opções marcadas com * são do console e o escolhem.\n";

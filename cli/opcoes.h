@@ -15,6 +15,7 @@ struct Opcoes {
     bool estado = false;
     bool forcar = false;
     bool ensaio = false;
+    bool restaurar = false;
 };
 
 struct Leitura {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
+#include "engine/conversao_copia.h"
 #include "engine/erro_execucao.h"
 #include "engine/execucao_unica.h"
 #include "engine/existencia.h"
@@ -108,13 +109,17 @@ void Conversao::executa() {
     adiadas_.clear();
     if (!configuracaoPronta) leINI();
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
+    fazendo_ = "Preparando " + naBase(vgb_dirBD);
+    PelaCopia pelaCopia(*this, ui_);
+    modo = pelaCopia.modo().descreve();
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
     const bool existe = bancoExiste(dm_.params(vgb_dirBD));
     // One run per database: taken before the checks, so that they never count
     // this run's own attachment, and before anything changes.
     std::optional<ExecucaoUnica> unica;
     if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
-    antesDeMudar(*this, ui_, existe);
+    std::optional<int> retomaNaCopia;
+    antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
     if (!existe) {
         criaBD();
         registro.criado();
@@ -123,7 +128,8 @@ void Conversao::executa() {
     }
     abreConexoes();
 
-    const int v = getVerTORV();
+    const int gravada = getVerTORV();
+    const int v = retomaNaCopia.value_or(gravada);
     aAplicar_ = std::max(steps::kUltimaVersao - v, 0);
     aplicados_ = 0;
     registro.versaoAntes(v, aAplicar_);
@@ -137,6 +143,11 @@ void Conversao::executa() {
             throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
                             "Conversão cancelada: há linhas que os próximos passos recusam.");
         registro.modo(modo);
+    }
+    if (existe && v < steps::kUltimaVersao) {
+        pelaCopia.prepara(unica, gravada);
+        abreConexoes();
+        if (retomaNaCopia) gravaVersaoAcordada(dm_.conPrincipal, *retomaNaCopia);
     }
 
     const auto& cat = steps::catalogo();
@@ -158,8 +169,13 @@ void Conversao::executa() {
 
     reparaPreenchimentos(v);
     reparaRestricoes(v);
+    if (aplicou) gravaVerCVtorv();
+    // Production back in use before anything waits for the user.
+    if (pelaCopia.conclui()) {
+        dm_.databasePrincipal = vgb_dirBD;
+        dm_.abrePrincipal();
+    }
     if (aplicou) {
-        gravaVerCVtorv();
         for (const auto& m : mensagens) ui_.mensagem("CVTORV", m, 1);
         mensagens.clear();
     } else {

@@ -77,6 +77,9 @@ public:
     // Set when the run was declined at a question: what was found. Nothing
     // was changed; the window does not say "Concluído!", the console ends with 1.
     std::optional<std::string> cancelamento;
+    // While the steps run on a copy, the security database's statements wait
+    // here for the copy to take production's place.
+    std::vector<steps::Statement>* senhasAdiadas = nullptr;
 
 private:
     void aplicaPasso(const steps::Step& passo);

@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "db/propriedades.h"
 #include "db/servicos.h"
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
 #include "engine/disco.h"
 #include "engine/erro_execucao.h"
 #include "engine/interrupcao.h"
+#include "engine/conversao_copia.h"
+#include "engine/outras_conexoes.h"
 #include "engine/preflight.h"
+#include "engine/troca.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +49,34 @@ void descarta(const DataModule1& dm, const std::string& banco) {
     } catch (const fb::Error&) {
         // never restored: nothing to drop
     }
+}
+
+// Production copied as a file, as a run on a copy does, when this user may
+// and nobody else has it open: it is out of use only while the file is
+// copied. False when it cannot go that way (the backup and restore serve).
+bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para) {
+    PelaCopia guarda(leitura, ui);  // one run per database, and what a cut-off run left
+    if (!guarda.modo().copia) return false;
+    DataModule1& dm = leitura.dm();
+    const std::string banco = leitura.vgb_dirBD;
+    {
+        fb::Attachment db = fb::Attachment::open(dm.params(banco));
+        if (!outrasConexoes(db, true).empty()) return false;
+    }
+    guarda.trava()->grava({"ensaio", para, "", 0, false, 0, static_cast<long>(::getpid())});
+    fb::desligaBanco(dm.params(banco));
+    try {
+        troca::copiaArquivo(banco, para);
+    } catch (...) {
+        fb::religaBanco(dm.params(banco));
+        guarda.trava()->apaga();
+        throw;
+    }
+    fb::religaBanco(dm.params(banco));
+    guarda.trava()->apaga();
+    fb::religaBanco(dm.params(para));
+    fb::Attachment::setForcedWrites(dm.params(para), false);
+    return true;
 }
 
 void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const std::string& para,
@@ -88,7 +120,8 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
     ResultadoEnsaio r;
     try {
         ui.status("Copiando BD!");
-        copiaPara(copia, ui, leitura.vgb_dirBD, banco, pasta.dir + "producao.fbk");
+        if (!copiaArquivoDe(leitura, ui, banco))
+            copiaPara(copia, ui, leitura.vgb_dirBD, banco, pasta.dir + "producao.fbk");
         copiaPara(copia, ui, dirExe + "QXPLENUC.FDB", senhas, pasta.dir + "senhas.fbk");
 
         Conversao conv(ui, copia);

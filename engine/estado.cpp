@@ -1,5 +1,8 @@
 #include "engine/estado.h"
 
+#include "db/propriedades.h"
+#include "engine/conversao_copia.h"
+
 namespace engine {
 
 Estado leEstado(Conversao& conv) {
@@ -12,7 +15,14 @@ Estado leEstado(Conversao& conv) {
 
     dm.fechaPrincipal();
     dm.databasePrincipal = conv.vgb_dirBD;
-    dm.abrePrincipal();
+    e.foraDeUso = foraDeUsoPorExecucaoInterrompida(conv.vgb_dirBD);
+    try {
+        dm.abrePrincipal();
+    } catch (const fb::Error& erro) {
+        if (e.foraDeUso.empty() || !fb::foraDeUso(erro)) throw;
+        return e;
+    }
+    e.foraDeUso.clear();  // in use: what is left to tidy up is no concern of its users
     try {
         e.versao = conv.getVerTORV();
         const fb::Result r =

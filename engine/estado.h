@@ -16,6 +16,9 @@ struct Estado {
     int versao = 0;                        // OP_PARAM.VER_CV
     std::vector<int> pendentes;            // the steps a run would apply, in order
     std::vector<ConexaoAtiva> outras;      // other attachments to the database
+    // Set when a run cut off left the database shut: what the next run does.
+    // Nothing else is read then.
+    std::string foraDeUso;
 };
 
 // Reads ToRv.ini and attaches to the production database only (never the

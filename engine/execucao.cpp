@@ -133,6 +133,10 @@ void Conversao::executaItem(const steps::Statement& s) {
         return;
     }
 
+    if (s.noBancoSenhas && senhasAdiadas) {
+        senhasAdiadas->push_back(s);
+        return;
+    }
     if (s.noBancoSenhas) {
         // The one statement on the security database: the connection is
         // reopened for it and left closed afterwards, whatever the outcome.

@@ -197,7 +197,9 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
     return p;
 }
 
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe) {
+void gravaVersaoAcordada(fb::Attachment& db, int versao) { gravaVersao(db, versao); }
+
+std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia) {
     Plano p;
     try {
         p = verifica(conv, ui, existe);
@@ -220,6 +222,10 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe) {
     }
     conv.registro.modo(conv.modo);
     std::string copia;
+    if (naCopia) {
+        *naCopia = p.retomaDe;
+        return "";
+    }
     if (copiaLigada(conv.dm().dirExe))
         copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva(), &conv.registro);
     if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);

@@ -76,7 +76,11 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = 
 // an existing database about to change and the version agreed on: nothing is
 // written before the last answer. Returns the path of the backup ("" when
 // none was made). A declined question throws Cancelada.
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe);
+// `naCopia` set: the run goes on a copy of the file, which is its way back: no
+// backup, and the version agreed on is handed back there for the copy
+// instead of being written to production.
+std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia = nullptr);
+void gravaVersaoAcordada(fb::Attachment& db, int versao);
 
 // "O banco de dados está na versão 99, mais nova que a deste programa (45)."
 std::string maisNovaQueOPrograma(int versao);

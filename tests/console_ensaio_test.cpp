@@ -1,7 +1,9 @@
 // The console with an existing database: the backup it leaves beside the
 // database, the rehearsal, and the options that answer the checks.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -61,15 +63,31 @@ std::string alertas(std::string out) {
     return out.substr(i + 11, out.rfind("Resumo: ") - (i + 11));
 }
 
+// The backup belongs to runs in place: here the tool runs as nobody and the
+// database's folder is the server's alone.
 TEST(ConsoleCopia, BackupBesideTheDatabaseRestoresWithGbakToTheSameRows) {
     auto h = versao20("ccopia");
+    const std::string pasta = testdb::scratchDir() + "/ccopia-servidor";
+    fs::create_directories(pasta);
+    const std::string banco = pasta + "/ccopia.fdb";
+    fs::rename(h->dbPath, banco);
+    if (::chown(pasta.c_str(), ::getpwnam("firebird")->pw_uid, ::getpwnam("firebird")->pw_gid) != 0 ||
+        ::chown(banco.c_str(), ::getpwnam("firebird")->pw_uid, ::getpwnam("firebird")->pw_gid) != 0)
+        GTEST_SKIP() << "this machine does not let the test give files to the server's user";
+    fs::permissions(pasta, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(h->dir, fs::perms::all);
+    h->writeIni(banco);
     std::map<std::string, std::string> antes;
     {
         auto db = h->attach();
         antes = linhasPorTabela(db);
     }
-    const auto s = roda("--console --dir " + h->dir + " --fluxo 0");
-    ASSERT_NE(s.status, 1) << s.err;
+    const auto s = testdb::rodaComando(
+        "setpriv --reuid=65534 --regid=65534 --clear-groups " CVTORV_EXE " --console --dir " + h->dir + " --fluxo 0");
+    ASSERT_NE(s.status, 1) << s.out << s.err;
+    EXPECT_NE(s.out.find("Conversão no próprio banco de dados (pasta sem permissão de escrita)."), std::string::npos)
+        << s.out;
     const std::regex nome(std::regex_replace(h->dbPath, std::regex(R"([.])"), R"(\.)") + R"(\.v20\.\d{8}-\d{6}\.fbk)");
     std::string fbk;
     for (const auto& f : fs::directory_iterator(fs::path(h->dbPath).parent_path()))
@@ -111,6 +129,7 @@ TEST(ConsoleEnsaio, PrintsTheAlertsOfTheRealRunAndLeavesTheFileAsItWas) {
 
 TEST(ConsoleEnsaio, OptionsAnswerTheChecksAndNothingElse) {
     auto h = versao20("copcoes");
+    h->noProprioBanco();  // the other client stays attached through the run
     h->attach().execute("UPDATE OP_PARAM SET VER_CV = NULL");
     auto outro = h->attach();  // another client stays attached throughout
     struct Caso {

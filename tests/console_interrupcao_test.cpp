@@ -77,9 +77,11 @@ bool esperaVersao(const testdb::Harness& h, int n, Processo& p) {
     return false;
 }
 
-// A harness on a baseline copy with the live rows, at version 6.
+// A harness on a baseline copy with the live rows, at version 6, whose runs
+// go in place (a run on a copy leaves production alone until its exchange).
 std::unique_ptr<testdb::Harness> comLinhas(const std::string& nome) {
     auto h = std::make_unique<testdb::Harness>(nome);
+    h->noProprioBanco();
     {
         auto db = h->attach();
         live::fill(db);

@@ -23,6 +23,7 @@ void esperaBloqueio(testdb::Harness& h, const std::string& valor) {
 // the next run completes.
 TEST(LockWait, HeldRowOfOpParamBecomesAnAlertAndStopsTheVersionWrite) {
     testdb::Harness h("bloqueio");
+    h.noProprioBanco();  // on a copy nobody else holds a lock
     h.attach().execute("UPDATE OP_PARAM SET VER_CV = 2");
     esperaBloqueio(h, "2");
     auto cliente = h.attach();
@@ -60,6 +61,7 @@ TEST(LockWait, HeldRowOfOpParamBecomesAnAlertAndStopsTheVersionWrite) {
 // A lock released while the run waits: the statement goes through, no alert.
 TEST(LockWait, LockReleasedWithinTheLimitIsNoAlert) {
     testdb::Harness h("bloqueio_solto");
+    h.noProprioBanco();
     h.attach().execute("UPDATE OP_PARAM SET VER_CV = 44");
     esperaBloqueio(h, "30");
     auto cliente = h.attach();

@@ -124,7 +124,7 @@ TEST(Perguntas, GoingAheadLogsTheAnswersWhoWasAttachedAndTheBackup) {
     const auto feitas = copias(h.dbPath);
     ASSERT_EQ(feitas.size(), 1u);
     const std::string log = le(h.dir + "ToRv.log");
-    // In this order: both questions, who else was attached, how, the backup, then the steps.
+    // In this order: both questions, who else was attached, how, the steps, then the way back.
     const std::vector<std::string> ordem = {
         "pergunta: Há outras conexões ao banco de dados " + h.dbPath + " (1 conexão):",
         "resposta: Sim",
@@ -132,10 +132,10 @@ TEST(Perguntas, GoingAheadLogsTheAnswersWhoWasAttachedAndTheBackup) {
         "pergunta: Há linhas que os próximos passos não conseguem cobrir com suas chaves (2 casos):",
         "SEM CODIGO",
         "resposta: Sim",
-        "modo: no próprio banco de dados",
-        "cópia de segurança: " + feitas[0] + "; " + std::to_string(fs::file_size(feitas[0])) + " bytes",
+        "modo: Conversão numa cópia do banco de dados",
         "versão antes: 28",
         "passo 29 aplicado em ",
+        "o anterior ficou em " + feitas[0],
         "fim: concluído",
     };
     size_t p = 0;

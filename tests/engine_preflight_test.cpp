@@ -236,8 +236,9 @@ TEST(Copia, BackupRestoresToTheSameRowsAndCatalogue) {
 }
 
 TEST(Copia, FailingBackupStopsTheRunBeforeAnyChange) {
-    // The folder is root's: the server's user may write the database file
-    // but not create the backup beside it.
+    // A folder nobody may add files to, root included (immutable): the run
+    // goes in place, the server's user may write the database file but not
+    // create the backup beside it.
     const std::string pasta = testdb::scratchDir() + "/fechada";
     fs::create_directories(pasta);
     const std::string prod = pasta + "/prod.fdb";
@@ -246,6 +247,12 @@ TEST(Copia, FailingBackupStopsTheRunBeforeAnyChange) {
     testdb::assenta(prod);
     fs::permissions(pasta, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
+    if (std::system(("chattr +i '" + pasta + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system or user cannot make a folder immutable (chattr +i)";
+    struct Solta {
+        std::string p;
+        ~Solta() { (void)!std::system(("chattr -i '" + p + "'").c_str()); }
+    } solta{pasta};
     testdb::Harness h("copiafalha", false);
     h.writeIni(prod);
     const auto antes = testdb::fotografa(prod);

@@ -557,4 +557,44 @@ TEST_F(Janela, InstrucaoLongaMostraOAndamentoEAJanelaResponde) {
     EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("45"));
 }
 
+// "Restaurar anterior" asks first; "Sim" puts the previous file back and keeps
+// the replaced one as .desfeito, "Não" changes nothing.
+TEST_F(Janela, RestaurarPerguntaEDevolveOArquivoAnterior) {
+    for (const bool sim : {false, true}) {
+        SCOPED_TRACE(sim ? "Sim" : "Não");
+        testdb::Harness h(sim ? "ui_restaura_sim" : "ui_restaura_nao");
+        h.dm.fechaPrincipal();
+        h.dm.fechaSenhas();
+        const std::string anterior = h.dbPath + ".v0.20000101-000000.anterior";
+        std::filesystem::copy_file(h.dbPath, anterior, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(anterior,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::others_read | std::filesystem::perms::others_write);
+        h.attach().execute("UPDATE OP_PARAM SET VER_CV = 45");
+        ui::TForm1 f(h.dir);
+        f.show();
+        QString pergunta;
+        AoAbrirModal resposta([&](QWidget* m) {
+            auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+            ASSERT_NE(d, nullptr) << m->metaObject()->className();
+            pergunta = d->lblMsg->text();
+            (sim ? d->btnSim : d->btnNao)->click();
+        });
+        f.btnRestaurarClick();
+        ASSERT_TRUE(resposta.abriu());
+        EXPECT_TRUE(pergunta.contains(QStringLiteral("versão anterior"))) << pergunta.toStdString();
+        EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"),
+                  std::optional<std::string>(sim ? "0" : "45"));
+        EXPECT_EQ(std::filesystem::exists(anterior), !sim);
+        bool desfeito = false;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(h.dbPath).parent_path()))
+            desfeito |= e.path().string().rfind(h.dbPath + ".", 0) == 0 && e.path().extension() == ".desfeito";
+        EXPECT_EQ(desfeito, sim);
+        if (sim) {
+            EXPECT_TRUE(f.lblMenssagens->text().startsWith(QStringLiteral("Banco de dados restaurado de ")));
+        }
+        EXPECT_TRUE(f.btnExec->isEnabled());
+    }
+}
+
 }  // namespace

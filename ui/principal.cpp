@@ -22,6 +22,7 @@
 
 #include "engine/interrupcao.h"
 #include "engine/pasta_torv.h"
+#include "engine/restauracao.h"
 
 #include "steps/catalogue.h"
 #include "ui/fluxos.h"
@@ -63,7 +64,10 @@ TForm1::TForm1(const std::string& dirExe, QWidget* parent)
 
     frmFluxos = new TfrmFluxos(this);
     // No folder yet: nothing to run until one is chosen (see comecaEm).
-    if (dirExe.empty()) btnExec->setEnabled(false);
+    if (dirExe.empty()) {
+        btnExec->setEnabled(false);
+        btnRestaurar->setEnabled(false);
+    }
 
     // Esc must close the window whichever control has the focus, also a memo
     // that would otherwise take the key: look at keys before any control does.
@@ -116,6 +120,12 @@ void TForm1::criaControles() {
     btnExec->setObjectName(QStringLiteral("btnExec"));
     btnExec->setGeometry(220, 239, 75, 25);
     connect(btnExec, &QPushButton::clicked, this, [this] { btnExecClick(); });
+
+    btnRestaurar = new QPushButton(QStringLiteral("Restaurar anterior"), pgPrincipal);
+    btnRestaurar->setObjectName(QStringLiteral("btnRestaurar"));
+    btnRestaurar->setGeometry(16, 239, 120, 25);
+    btnRestaurar->setToolTip(QStringLiteral("Devolve o banco de dados à versão anterior à última conversão"));
+    connect(btnRestaurar, &QPushButton::clicked, this, [this] { btnRestaurarClick(); });
 
     lblMenssagens = new QLabel(QStringLiteral("Mensagens"), pgPrincipal);
     lblMenssagens->setObjectName(QStringLiteral("lblMenssagens"));
@@ -200,12 +210,14 @@ void TForm1::comecaEm(const std::optional<std::string>& dir, const std::string& 
         return;
     }
     btnExec->setEnabled(false);
+    btnRestaurar->setEnabled(false);
     QTimer::singleShot(0, this, [this] { pedePasta(); });
 }
 
 void TForm1::definePasta(const std::string& dir, bool lembrar) {
     DataModule1.dirExe = engine::comSeparador(dir);
     btnExec->setEnabled(!emExecucao_);
+    btnRestaurar->setEnabled(!emExecucao_);
     if (!lembrar) return;
     const std::string erro = engine::lembraPasta(DataModule1.dirExe);
     if (!erro.empty()) {
@@ -289,11 +301,35 @@ void TForm1::btnExecClick() {
 
     emExecucao_ = false;
     btnExec->setEnabled(true);
-    if (falhou) {
-        QMessageBox caixa(QMessageBox::Critical, QStringLiteral("CVTORV"), erro, QMessageBox::Ok, this);
-        caixa.button(QMessageBox::Ok)->setText(QStringLiteral("Ok"));  // as in the tool's own boxes
-        caixa.exec();
+    if (falhou) mostraErro(erro);
+}
+
+void TForm1::mostraErro(const QString& erro) {
+    QMessageBox caixa(QMessageBox::Critical, QStringLiteral("CVTORV"), erro, QMessageBox::Ok, this);
+    caixa.button(QMessageBox::Ok)->setText(QStringLiteral("Ok"));  // as in the tool's own boxes
+    caixa.exec();
+}
+
+void TForm1::btnRestaurarClick() {
+    if (emExecucao_ || DataModule1.dirExe.empty()) return;
+    if (!mensagem("CVTORV",
+                  "Devolver o banco de dados à versão anterior à última conversão?\rO banco atual fica guardado "
+                  "ao lado dele (.desfeito).",
+                  2))
+        return;
+    emExecucao_ = true;
+    btnExec->setEnabled(false);
+    btnRestaurar->setEnabled(false);
+    QString erro;
+    try {
+        engine::restaura(DataModule1.dirExe, *this);
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
     }
+    emExecucao_ = false;
+    btnExec->setEnabled(true);
+    btnRestaurar->setEnabled(true);
+    if (!erro.isEmpty()) mostraErro(erro);
 }
 
 bool TForm1::FormKeyDown(int key) {

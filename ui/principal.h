@@ -52,6 +52,7 @@ public:
     QWidget* pgPrincipal = nullptr;
     QProgressBar* pbItem1 = nullptr;
     QPushButton* btnExec = nullptr;
+    QPushButton* btnRestaurar = nullptr;  // puts the version before the last upgrade back
     QLabel* lblMenssagens = nullptr;
     QLabel* lblAndamento = nullptr;  // how far a long statement has come
     QFrame* tbExcecoes = nullptr;
@@ -80,6 +81,9 @@ public:
     // One press of "Executar". An error that ends the run is shown in an error box.
     void btnExecClick();
     bool emExecucao() const { return emExecucao_; }
+    // Asks, then puts back the version before the last upgrade (see engine/restauracao.h).
+    void btnRestaurarClick();
+    void mostraErro(const QString& erro);  // an error box, as the tool's own boxes
 
     // engine::RunUi
     void status(const std::string& texto) override;

@@ -40,6 +40,8 @@ void Harness::writeIni(const std::string& diretorio) {
     ini << "[DATABASE]\nDIRETORIO=" << diretorio << "\nSERVIDOR=localhost\nSENHA=" << serverParams("").password << "\n";
 }
 
+void Harness::noProprioBanco() { std::ofstream(dir + "ToRv.ini", std::ios::app) << "COPIA=0\n"; }
+
 void Harness::applyThrough(int n) {
     conv.leINI();
     conv.abreConexoes();

@@ -77,6 +77,9 @@ struct Harness {
     engine::Conversao conv;
 
     void writeIni(const std::string& diretorio);  // also makes it the harness's database
+    // COPIA=0: runs change the database in place, with other clients attached
+    // throughout and each step stored in it as it ends.
+    void noProprioBanco();
     // Opens both connections as a run does and applies steps 1..n without gates.
     void applyThrough(int n);
     fb::Attachment& db() { return dm.conPrincipal; }
