@@ -5,7 +5,9 @@
 // run does when the server refuses it; a replaced key drops the old one first.
 // The flow question is answered 0 (no flow rows). The statements that go to
 // the security database are printed only with --senhas, as a script of their own.
-// Usage: bench_passos_isql [--senhas] > passos.sql
+// --marcas puts a select of "passo N" before each step (and "passo fim"), so
+// that whoever reads isql's output as it comes can time each step.
+// Usage: bench_passos_isql [--senhas | --marcas] > passos.sql
 #include <cstdio>
 #include <string>
 
@@ -37,10 +39,12 @@ void imprime(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool senhas = argc > 1 && std::string(argv[1]) == "--senhas";
+    const std::string opcao = argc > 1 ? argv[1] : "";
+    const bool senhas = opcao == "--senhas", marcas = opcao == "--marcas";
     std::printf("SET AUTODDL ON;\nSET TERM ^ ;\n");
     for (const auto& passo : steps::catalogo()) {
         if (!senhas) std::printf("/* passo %d */\n", passo.number);
+        if (marcas) std::printf("SELECT 'passo %d' FROM RDB$DATABASE^\n", passo.number);
         for (const auto& item : passo.items) {
             const auto* s = std::get_if<steps::Statement>(&item);
             if (!s || s->noBancoSenhas != senhas) continue;
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!senhas) imprime("UPDATE OP_PARAM SET VER_CV = " + std::to_string(steps::kUltimaVersao));
+    if (marcas) std::printf("SELECT 'passo fim' FROM RDB$DATABASE^\n");
     std::printf("SET TERM ; ^\n");
     return 0;
 }
