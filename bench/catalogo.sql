@@ -1,5 +1,6 @@
 -- The user catalogue of a database as text, without names the server draws
--- itself: what two upgrades of the same file must agree on.
+-- itself: what two upgrades of the same file must agree on. Every sorted
+-- value is a string, never a blob (a blob sorts by its id, not its text).
 SET HEADING OFF;
 SET LIST OFF;
 SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' ' ||
@@ -14,7 +15,8 @@ SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' ' ||
 SELECT TRIM(RC.RDB$RELATION_NAME) || ' ' || TRIM(RC.RDB$CONSTRAINT_TYPE) || ' ' ||
        IIF(RC.RDB$CONSTRAINT_NAME STARTING WITH 'INTEG_', '', TRIM(RC.RDB$CONSTRAINT_NAME)) || ' ' ||
        COALESCE(IIF(RC.RDB$INDEX_NAME STARTING WITH 'RDB$', '', TRIM(RC.RDB$INDEX_NAME)), '') || ' ' ||
-       COALESCE((SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME), '')
+       COALESCE(CAST((SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM RDB$INDEX_SEGMENTS S
+                      WHERE S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) AS VARCHAR(1000)), '')
   FROM RDB$RELATION_CONSTRAINTS RC
  ORDER BY 1;
 SELECT TRIM(I.RDB$RELATION_NAME) || ' ' || TRIM(I.RDB$INDEX_NAME) || ' ' || COALESCE(I.RDB$UNIQUE_FLAG, 0) || ' ' ||
