@@ -88,6 +88,9 @@ roda() {
             t1=$(now)
             echo "total $(echo "$t1 - $t0" | bc -l)"
             sed -n 's/.* passo \([0-9]*\) aplicado em \([0-9.]*\) s$/passo \1 \2/p' "$dir/ToRv.log"
+            # the console's first step line: elapsed minus the step's own time
+            sed -n 's/^\[1\/[0-9]*\] .* aplicado em \([0-9.]*\) s; decorrido \([0-9.]*\) s.*/antes \2 \1/p' "$dir/saida" |
+                awk '{ printf "antes %.1f\n", $2 - $3 }' 
             ;;
     esac
 }
@@ -103,8 +106,9 @@ for ((r = 0; r < rounds; r++)); do
         roda "$m" >"$work/res.$m.$r"
         tot=$(sed -n 's/^total //p' "$work/res.$m.$r")
         passos=$(awk '$1 == "passo" { s += $3 } END { printf "%.2f", s }' "$work/res.$m.$r")
-        printf 'round %d  %-7s %8.2f s   (steps %s s, outside the steps %.2f s)\n' $((r + 1)) "$m" "$tot" "$passos" \
-            "$(echo "$tot - $passos" | bc -l)"
+        antes=$(sed -n 's/^antes //p' "$work/res.$m.$r")
+        printf 'round %d  %-7s %8.2f s   (steps %s s, outside the steps %.2f s%s)\n' $((r + 1)) "$m" "$tot" "$passos" \
+            "$(echo "$tot - $passos" | bc -l)" "${antes:+, before the first step $antes s}"
         if [ $r -eq 0 ] && [ "$m" != isql ]; then
             isql-fb -q -user SYSDBA -i "$here/bench/catalogo.sql" "$work/$m/db.fdb" >"$work/catalogo.$m"
         fi
