@@ -52,7 +52,10 @@ bool restricaoPresente(fb::Attachment& con, const steps::Restricao& r) {
         return !v.rows.empty() && v.rows[0][0] && *v.rows[0][0] == "1";
     }
     const char* tipo = r.tipo == 'P' ? "PRIMARY KEY" : r.tipo == 'U' ? "UNIQUE" : "FOREIGN KEY";
-    const auto c = con.query(
+    // Both reads in one transaction: each one started costs a synchronous
+    // write of the header page.
+    fb::Transaction t = con.begin();
+    const auto c = t.query(
         "SELECT TRIM(RC.RDB$INDEX_NAME), TRIM(RF.RDB$DELETE_RULE), TRIM(RF.RDB$UPDATE_RULE)"
         " FROM RDB$RELATION_CONSTRAINTS RC"
         " LEFT JOIN RDB$REF_CONSTRAINTS RF ON RF.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME"
@@ -68,8 +71,9 @@ bool restricaoPresente(fb::Attachment& con, const steps::Restricao& r) {
         };
         if (!igual(c.rows[0][1], r.regraDelete) || !igual(c.rows[0][2], r.regraUpdate)) return false;
     }
-    const auto seg = con.query("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = " +
-                               literalNome(*c.rows[0][0]) + " ORDER BY RDB$FIELD_POSITION");
+    const auto seg = t.query("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = " +
+                             literalNome(*c.rows[0][0]) + " ORDER BY RDB$FIELD_POSITION");
+    t.commit();
     std::vector<std::string> cols;
     for (const auto& row : seg.rows) cols.push_back(row[0] ? apara(*row[0]) : "");
     return cols == r.colunas;

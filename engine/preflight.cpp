@@ -21,23 +21,26 @@ std::string junta(const std::vector<std::string>& v) {
     return t;
 }
 
-std::set<std::string> nomes(fb::Attachment& db, const std::string& sql) {
+std::set<std::string> nomes(fb::Transaction& t, const std::string& sql) {
     std::set<std::string> s;
-    for (const auto& r : db.query(sql).rows) s.insert(r.at(0).value_or(""));
+    for (const auto& r : t.query(sql).rows) s.insert(r.at(0).value_or(""));
     return s;
 }
 
-// The catalogue read once: every name an evidence can point to.
+// The catalogue read once, in one transaction (each transaction started is a
+// synchronous write of the header page): every name an evidence can point to.
 struct Catalogo {
     std::set<std::string> tabelas, visoes, colunas, geradores, gatilhos, dominios, restricoes;
     explicit Catalogo(fb::Attachment& db) {
-        tabelas = nomes(db, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL");
-        visoes = nomes(db, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL");
-        colunas = nomes(db, "SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS");
-        geradores = nomes(db, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS");
-        gatilhos = nomes(db, "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS");
-        dominios = nomes(db, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$FIELDS");
-        restricoes = nomes(db, "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS");
+        fb::Transaction t = db.begin();
+        tabelas = nomes(t, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL");
+        visoes = nomes(t, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL");
+        colunas = nomes(t, "SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS");
+        geradores = nomes(t, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS");
+        gatilhos = nomes(t, "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS");
+        dominios = nomes(t, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$FIELDS");
+        restricoes = nomes(t, "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS");
+        t.commit();
     }
     bool tem(const steps::Evidencia& e) const {
         using steps::Objeto;
@@ -106,21 +109,27 @@ VersaoGravada leVersaoGravada(fb::Attachment& db) {
     return v;
 }
 
-Inferencia infereVersao(fb::Attachment& db) {
-    const Catalogo cat(db);
+namespace {
+
+Inferencia infere(const Catalogo& cat) {
     Inferencia inf;
     for (const auto& e : steps::evidencias())
         if (e.passo > inf.versao && cat.tem(e)) inf = {e.passo, &e};
     return inf;
 }
 
-std::vector<std::string> faltaIdentidade(fb::Attachment& db) {
-    const Catalogo cat(db);
+std::vector<std::string> falta(const Catalogo& cat) {
     std::vector<std::string> faltam;
     for (const auto& e : steps::identidade())
         if (!cat.tem(e)) faltam.push_back(e.descricao());
     return faltam;
 }
+
+}  // namespace
+
+Inferencia infereVersao(fb::Attachment& db) { return infere(Catalogo(db)); }
+
+std::vector<std::string> faltaIdentidade(fb::Attachment& db) { return falta(Catalogo(db)); }
 
 std::string maisNovaQueOPrograma(int versao) {
     return "O banco de dados está na versão " + std::to_string(versao) + ", mais nova que a deste programa (" +
@@ -151,11 +160,12 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
     if (p.gravada.efetiva() >= steps::kUltimaVersao) return p;
     p.muda = true;
 
-    if (const auto faltam = faltaIdentidade(db); !faltam.empty())
+    const Catalogo cat(db);
+    if (const auto faltam = falta(cat); !faltam.empty())
         throw Recusa("O banco de dados " + conv.vgb_dirBD + " não é do TORV: faltam " + junta(faltam) +
                      ". Nada foi alterado.");
 
-    p.inferida = infereVersao(db);
+    p.inferida = infere(cat);
     const int s = p.gravada.efetiva(), n = p.inferida.versao;
     // Without VER_CV and without later objects: an old database, run as always.
     // One below: a step cut off in the middle, which this run resumes.
