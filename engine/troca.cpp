@@ -92,7 +92,10 @@ void copiaArquivo(const std::string& de, const std::string& para) {
     }
     // The server's user must open the copy as it opens production. A user who
     // may not give files away keeps the group when it may.
-    if (::fchown(destino.fd, st.st_uid, st.st_gid) != 0) (void)::fchown(destino.fd, static_cast<uid_t>(-1), st.st_gid);
+    if (::fchown(destino.fd, st.st_uid, st.st_gid) != 0 &&
+        ::fchown(destino.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Neither: the copy stays this user's; attaching it says so if the server cannot open it.
+    }
     if (::fchmod(destino.fd, st.st_mode & 07777) != 0) falha(para);
     if (::fsync(destino.fd) != 0) falha(para);
     sincronizaPasta(para);
