@@ -26,7 +26,11 @@ std::string Modo::descreve() const {
 }
 
 Modo decideModo(const DataModule1& dm, const std::string& banco, bool respeitaCopia0) {
-    if (respeitaCopia0 && !copiaLigada(dm.dirExe)) return {false, "COPIA=0"};
+    if (respeitaCopia0) {
+        const Copia c = copiaPedida(dm.dirExe);
+        if (c == Copia::Nenhuma) return {false, "COPIA=0"};
+        if (c == Copia::Fbk) return {false, "COPIA=FBK"};
+    }
     if (!arquivosDestaMaquina(dm.credenciais.servidor)) return {false, "servidor remoto"};
     const std::string pasta = fs::path(banco).parent_path().string();
     if (::access(pasta.empty() ? "." : pasta.c_str(), W_OK | X_OK) != 0)
@@ -141,7 +145,7 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     if (!modo_.copia) return;
 
     // The copy needs the database's size again.
-    exigeEspacoLivre(fs::path(producao_).parent_path().string(), troca::tamanho(producao_),
+    exigeEspacoLivre(fs::path(producao_).parent_path().string() + "/", troca::tamanho(producao_),
                      "a cópia do banco de dados " + producao_);
 
     copia_ = troca::nomeCopia(producao_);

@@ -27,7 +27,9 @@ namespace engine {
 namespace {
 int iniCopia(void* user, const char* section, const char* name, const char* value) {
     if (strcasecmp(section, "DATABASE") == 0 && strcasecmp(name, "COPIA") == 0)
-        *static_cast<bool*>(user) = std::string(value) != "0";
+        *static_cast<Copia*>(user) = std::string(value) == "0"       ? Copia::Nenhuma
+                                     : strcasecmp(value, "FBK") == 0 ? Copia::Fbk
+                                                                     : Copia::Padrao;
     return 1;
 }
 
@@ -98,11 +100,13 @@ void igualaAoBanco(RunUi& ui, Registro* registro, const std::string& arquivo, co
 
 }  // namespace
 
-bool copiaLigada(const std::string& dirExe) {
-    bool liga = true;
-    ini_parse((dirExe + "ToRv.ini").c_str(), iniCopia, &liga);
-    return liga;
+Copia copiaPedida(const std::string& dirExe) {
+    Copia c = Copia::Padrao;
+    ini_parse((dirExe + "ToRv.ini").c_str(), iniCopia, &c);
+    return c;
 }
+
+bool copiaLigada(const std::string& dirExe) { return copiaPedida(dirExe) != Copia::Nenhuma; }
 
 std::string nomeCopia(const std::string& database, int versao) {
     const std::time_t t = std::time(nullptr);

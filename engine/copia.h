@@ -11,8 +11,14 @@ namespace engine {
 
 class Registro;
 
-// COPIA in [DATABASE] of ToRv.ini; on unless it is 0.
-bool copiaLigada(const std::string& dirExe);
+// COPIA in [DATABASE] of ToRv.ini: the way back a run keeps.
+enum class Copia {
+    Padrao,   // none or any other value: on a copy where possible, else in place after a .fbk backup
+    Fbk,      // "FBK": in place, after a .fbk backup
+    Nenhuma,  // "0": in place, no backup
+};
+Copia copiaPedida(const std::string& dirExe);
+bool copiaLigada(const std::string& dirExe);  // a way back is kept (COPIA is not 0)
 
 // "<database>.v<versao>.<yyyymmdd-hhmmss>.fbk", beside the database.
 std::string nomeCopia(const std::string& database, int versao);

@@ -29,6 +29,7 @@ bool temControle(const std::string& t) {
 
 TEST(ConsoleAndamento, AStatementWaitingForARowIsReportedUntilItEnds) {
     testdb::Harness h("andamento");
+    h.noProprioBanco();  // on a copy, production's other clients are shut out, lock and all
     h.applyThrough(22);
     h.dm.fechaPrincipal();
     h.dm.fechaSenhas();

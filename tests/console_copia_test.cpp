@@ -53,7 +53,7 @@ const std::string& modeloGrande() {
 
 // A folder standing for the executable's, with the database TORV.FDB (a copy
 // of `modelo`, owned by the server's user, mode `modo`), QXPLENUC.FDB and
-// ToRv.ini for `servidor` ("" the embedded engine).
+// ToRv.ini for `servidor` ("" the embedded engine), in place after a .fbk backup.
 std::string pasta(const std::string& nome, const std::string& modelo, const std::string& servidor, mode_t modo,
                   const std::string& base = testdb::scratchDir()) {
     const std::string d = base + "/" + nome + "/";
@@ -68,7 +68,7 @@ std::string pasta(const std::string& nome, const std::string& modelo, const std:
     ::chmod((d + "TORV.FDB").c_str(), modo);
     testdb::securityCopy(d);
     std::ofstream(d + "ToRv.ini") << "[DATABASE]\nDIRETORIO=" << d << "TORV.FDB\nSERVIDOR=" << servidor
-                                  << "\nSENHA=" << testdb::serverParams("").password << "\n";
+                                  << "\nSENHA=" << testdb::serverParams("").password << "\nCOPIA=FBK\n";
     return d;
 }
 
@@ -140,7 +140,7 @@ struct Programa {
     }
 };
 
-// A signal half a second into the backup ends the run within the limit with
+// A signal early in the backup ends the run within the limit with
 // exit 1 and the interruption's message; the database keeps its version; no
 // file under a final backup name fails to restore; the next run removes what
 // was left half written and completes.
@@ -163,7 +163,8 @@ TEST(CopiaInterrompida, SignalDuringTheBackupEndsTheRunAndLeavesNoBrokenBackup) 
         while (!contem(le(p.out), "Copiando BD!") && Relogio::now() - inicio < std::chrono::seconds(60))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(contem(le(p.out), "Copiando BD!")) << le(p.err);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Early in the backup: on an idle machine it takes about a second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::kill(p.pid, c.sinal);
         // Generous against a loaded machine; an unbounded wait would never end.
         const auto st = p.espera(std::chrono::seconds(20));
@@ -266,15 +267,24 @@ TEST(CopiaEspaco, TooLittleFreeSpaceRefusesBeforeAnyChange) {
         ~Desmonta() { ::umount2(p.c_str(), MNT_DETACH); }
     } desmonta{ponto};
 
-    const std::string d = pasta("cheio", testdb::pequeno("cheiomodelo", 44), "localhost", 0660, ponto);
-    const auto s =
-        testdb::rodaComando("cd / && " + std::string(CVTORV_EXE) + " --console --fluxo 0 --forcar --dir '" + d + "'");
-    EXPECT_EQ(s.status, 1) << s.out << s.err;
-    EXPECT_TRUE(contem(s.err, "Espaço livre insuficiente em " + d)) << s.err;
-    EXPECT_TRUE(std::regex_search(s.err, std::regex(R"(há \d+\.\d MB livres e são necessários \d+\.\d MB)"))) << s.err;
-    EXPECT_EQ(versao(d + "TORV.FDB", "localhost"), 44);
-    EXPECT_TRUE(copias(d, false).empty());
-    EXPECT_TRUE(copias(d, true).empty());
+    // The .fbk before an in-place run, and the copy a run is made on.
+    for (const bool fbk : {true, false}) {
+        SCOPED_TRACE(fbk ? "COPIA=FBK" : "on a copy");
+        const std::string d =
+            pasta(fbk ? "cheio-fbk" : "cheio-copia", testdb::pequeno("cheiomodelo", 44), "localhost", 0660, ponto);
+        if (!fbk) std::ofstream(d + "ToRv.ini", std::ios::app) << "COPIA=1\n";  // the last value holds
+        const auto s = testdb::rodaComando("cd / && " + std::string(CVTORV_EXE) +
+                                           " --console --fluxo 0 --forcar --dir '" + d + "'");
+        EXPECT_EQ(s.status, 1) << s.out << s.err;
+        EXPECT_TRUE(contem(s.err, "Espaço livre insuficiente em " + d + " para a c")) << s.err;
+        EXPECT_TRUE(std::regex_search(s.err, std::regex(R"(há \d+\.\d MB livres e são necessários \d+\.\d MB)")))
+            << s.err;
+        EXPECT_EQ(versao(d + "TORV.FDB", "localhost"), 44);
+        EXPECT_TRUE(copias(d, false).empty());
+        EXPECT_TRUE(copias(d, true).empty());
+        EXPECT_FALSE(fs::exists(d + "TORV.FDB.cvtorv-copia"));
+        fs::remove_all(d);
+    }
 }
 
 }  // namespace

@@ -511,6 +511,7 @@ TEST_F(Janela, BotoesDoQtEmPortugues) {
 // answering, says the step, its time and the rows, and the run ends as usual.
 TEST_F(Janela, InstrucaoLongaMostraOAndamentoEAJanelaResponde) {
     testdb::Harness h("ui_andamento");
+    h.noProprioBanco();  // on a copy, production's other clients are shut out, lock and all
     h.applyThrough(22);
     h.dm.fechaPrincipal();
     h.dm.fechaSenhas();
@@ -591,7 +592,10 @@ TEST_F(Janela, RestaurarPerguntaEDevolveOArquivoAnterior) {
             desfeito |= e.path().string().rfind(h.dbPath + ".", 0) == 0 && e.path().extension() == ".desfeito";
         EXPECT_EQ(desfeito, sim);
         if (sim) {
-            EXPECT_TRUE(f.lblMenssagens->text().startsWith(QStringLiteral("Banco de dados restaurado de ")));
+            // A long status loses its middle; the whole of it is the tooltip.
+            const QString todo =
+                f.lblMenssagens->toolTip().isEmpty() ? f.lblMenssagens->text() : f.lblMenssagens->toolTip();
+            EXPECT_TRUE(todo.startsWith(QStringLiteral("Banco de dados restaurado de "))) << todo.toStdString();
         }
         EXPECT_TRUE(f.btnExec->isEnabled());
     }
