@@ -5,10 +5,10 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -129,7 +130,13 @@ Trava::Trava(const std::string& banco) : caminho_(nomeDiario(banco)) {
         fd_ = ::open(caminho_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) falha(caminho_);
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            const std::string t = texto();
+            // The holder notes its process right after taking the lock: give
+            // it a moment, so that the refusal can name it.
+            std::string t = texto();
+            for (int i = 0; i < 50 && t.rfind("pid=") == std::string::npos; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                t = texto();
+            }
             ::close(fd_);
             fd_ = -1;
             const auto p = t.rfind("pid=");

@@ -214,7 +214,9 @@ TEST(ConcurrentRuns, ExactlyOneOfTwoCopiesRuns) {
     for (int vez = 0; vez < 10; ++vez) {
         SCOPED_TRACE("trial " + std::to_string(vez));
         testdb::Harness h("dupla" + std::to_string(vez));
-        h.attach().execute("UPDATE OP_PARAM SET VER_CV = 42");
+        // Long enough that the second copy starts while the first one runs,
+        // also on a loaded machine (from 42 the first could end before it).
+        h.attach().execute("UPDATE OP_PARAM SET VER_CV = 20");
         Processo a(h.dir, "a"), b(h.dir, "b");
         const int sa = a.espera(), sb = b.espera();
         const bool aRodou = sa != 1;
