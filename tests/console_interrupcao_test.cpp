@@ -209,18 +209,27 @@ TEST(InterruptedRun, SignalDuringCreationLeavesNoFile) {
 }
 
 // Two copies at the same instant, ten times: one runs, the other refuses
-// naming where the first one runs, and changes nothing.
+// naming where the first one runs, and changes nothing. A second copy that a
+// loaded machine starts only once the first has put the upgraded database in
+// place finds nothing left to do: never do both apply steps.
 TEST(ConcurrentRuns, ExactlyOneOfTwoCopiesRuns) {
     for (int vez = 0; vez < 10; ++vez) {
         SCOPED_TRACE("trial " + std::to_string(vez));
         testdb::Harness h("dupla" + std::to_string(vez));
-        // Long enough that the second copy starts while the first one runs,
-        // also on a loaded machine (from 42 the first could end before it).
+        // Long enough that the second copy starts while the first one runs.
         h.attach().execute("UPDATE OP_PARAM SET VER_CV = 20");
         Processo a(h.dir, "a"), b(h.dir, "b");
         const int sa = a.espera(), sb = b.espera();
+        const bool aAplicou = contem(a.saida(), " aplicado em "), bAplicou = contem(b.saida(), " aplicado em ");
+        EXPECT_NE(aAplicou, bAplicou) << a.saida() << a.erros() << b.saida() << b.erros();
+        EXPECT_EQ(versao(h), 45);
+        if (sa != 1 && sb != 1) {
+            Processo& depois = aAplicou ? b : a;
+            EXPECT_TRUE(contem(depois.saida(), "SISTEMA JÁ FOI CONVERTIDO!")) << depois.saida() << depois.erros();
+            continue;
+        }
+        EXPECT_NE(sa == 1, sb == 1) << a.saida() << a.erros() << b.saida() << b.erros();
         const bool aRodou = sa != 1;
-        EXPECT_NE(sa == 1, sb == 1) << a.erros() << b.erros();
         Processo& recusada = aRodou ? b : a;
         Processo& rodou = aRodou ? a : b;
         const std::string msg = recusada.erros();
