@@ -141,7 +141,8 @@ void Conversao::rodaDescarte(const steps::Statement& s) {
     std::string nomeadas;
     size_t n = 0;
     try {
-        if (haLinha(d.existe)) {
+        // Without its table nothing is dropped; the step's own statement says what is missing.
+        if (haTabela(con, d.tabela) && haLinha(d.existe)) {
             const auto r = con.query(d.linhas);
             n = r.rows.size();
             nomeadas = comoTexto(r);
@@ -190,7 +191,7 @@ std::string Conversao::listaDescartes(int versao) {
     std::string lista;
     for (const auto* s : steps::comDescarte()) {
         const steps::Descarte& d = *s->descarte;
-        if (d.passo <= versao || !haLinha(d.existe)) continue;
+        if (d.passo <= versao || !haTabela(con, d.tabela) || !haLinha(d.existe)) continue;
         try {
             const auto r = con.query(d.linhas);
             if (r.rows.empty()) continue;
