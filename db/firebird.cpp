@@ -245,12 +245,17 @@ void esquece(IAttachment* att) {
 
 void startClient() {
     // The handlers come with the first attach, not with the dispatcher
-    // (measured): an attach to no file at all sets them and fails at once.
-    Params nenhum;
-    nenhum.database.clear();
+    // (measured). The attach offered to no provider fails at once: an empty
+    // name offered to all of them reaches the local server through the
+    // loopback provider, as a failed login that the server answers, after a
+    // few, only 8 s later.
+    Status s;
     try {
-        Attachment::open(nenhum);
-    } catch (const Error&) {
+        Owned<IXpbBuilder> dpb(master()->getUtilInterface()->getXpbBuilder(&s.w, IXpbBuilder::DPB, nullptr, 0));
+        dpb->insertString(&s.w, isc_dpb_config, "Providers = Nenhum");
+        Owned<IProvider> prov(master()->getDispatcher());
+        Owned<IAttachment> att(prov->attachDatabase(&s.w, "", dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+    } catch (const FbException&) {
     }
 }
 

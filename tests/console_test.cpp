@@ -4,10 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/harness.h"
 #include "tests/support/processo.h"
@@ -71,9 +78,20 @@ TEST(Console, KilledCreationLeavesNoFileAndTheNextRunCreatesTheDatabase) {
         ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", h.dir.c_str(), "--fluxo", "0", (char*)nullptr);
         ::_exit(127);
     }
-    // wait until the build is under way, then kill the process outright
-    for (int i = 0; i < 300 && !fs::exists(tmp); ++i) ::usleep(20000);
-    ASSERT_TRUE(fs::exists(tmp));
+    // wait until the build is under way (a loaded machine may take seconds),
+    // then kill the process outright
+    bool acabou = false;
+    for (int i = 0; i < 3000 && !fs::exists(tmp) && !acabou; ++i) {
+        acabou = ::waitpid(pid, nullptr, WNOHANG) == pid;
+        ::usleep(20000);
+    }
+    if (!fs::exists(tmp)) {
+        if (!acabou) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        FAIL() << (acabou ? "the run ended before it built anything" : "no build under way after 60 s");
+    }
     ::usleep(300000);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -87,6 +105,89 @@ TEST(Console, KilledCreationLeavesNoFileAndTheNextRunCreatesTheDatabase) {
     EXPECT_EQ(versao(h), "45");
 }
 
+
+// A port on both loopback addresses that counts the connections made to it
+// and closes each at once (a client then gets its error without waiting).
+class PortaEscuta {
+public:
+    PortaEscuta() {
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        fds_.push_back(abre(AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4));
+        socklen_t n = sizeof v4;
+        ::getsockname(fds_[0], reinterpret_cast<sockaddr*>(&v4), &n);
+        porta = ntohs(v4.sin_port);
+        sockaddr_in6 v6{};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_addr = in6addr_loopback;
+        v6.sin6_port = htons(porta);
+        if (const int fd = abre(AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6); fd >= 0) fds_.push_back(fd);
+        vigia_ = std::thread([this] {
+            while (!fim_) {
+                std::vector<pollfd> p;
+                for (int fd : fds_) p.push_back({fd, POLLIN, 0});
+                if (::poll(p.data(), p.size(), 50) <= 0) continue;
+                for (const auto& q : p)
+                    if (q.revents & POLLIN)
+                        if (const int c = ::accept(q.fd, nullptr, nullptr); c >= 0) {
+                            ++conexoes;
+                            ::close(c);
+                        }
+            }
+        });
+    }
+    ~PortaEscuta() {
+        fim_ = true;
+        vigia_.join();
+        for (int fd : fds_) ::close(fd);
+    }
+    int porta = 0;
+    std::atomic<int> conexoes{0};
+
+private:
+    static int abre(int familia, sockaddr* a, socklen_t n) {
+        const int fd = ::socket(familia, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        if (::bind(fd, a, n) != 0 || ::listen(fd, 8) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    std::vector<int> fds_;
+    std::atomic<bool> fim_{false};
+    std::thread vigia_;
+};
+
+// Starting the program contacts no server: only what ToRv.ini names is
+// reached. (A server counts failed logins and answers later and later.) The
+// client library is pointed at a port of the test's own; the run whose
+// settings name a server shows that the port sees the client's connections.
+TEST(Console, StartingReachesNoServerUntilTheSettingsNameOne) {
+    PortaEscuta escuta;
+    ASSERT_GT(escuta.porta, 0);
+    testdb::Harness h("c_semrede", false);
+    const std::string raiz = h.dir + "firebird/";
+    fs::create_directories(raiz);
+    std::ofstream(raiz + "firebird.conf") << "RemoteServicePort = " << escuta.porta << "\n";
+    const std::string semIni = h.dir + "vazia/";
+    fs::create_directories(semIni);
+    struct Caso {
+        const char* nome;
+        std::string pasta;
+        bool conecta;
+    };
+    for (const Caso& c : {Caso{"no ToRv.ini", semIni, false}, Caso{"ToRv.ini naming localhost", h.dir, true}}) {
+        SCOPED_TRACE(c.nome);
+        const int antes = escuta.conexoes;
+        const auto s = testdb::rodaComando("FIREBIRD=" + raiz + " " + CVTORV_EXE + " --console --dir " + c.pasta +
+                                           " --fluxo 0");
+        EXPECT_EQ(s.status, 1) << s.out << s.err;
+        ::usleep(200000);  // a connection made just before the exit is accepted by now
+        EXPECT_EQ(escuta.conexoes > antes, c.conecta) << s.out << s.err;
+    }
+}
 }  // namespace
 
 namespace {
