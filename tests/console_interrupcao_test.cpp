@@ -13,44 +13,18 @@
 
 #include "tests/support/harness.h"
 #include "tests/support/live_rows.h"
+#include "tests/support/processo.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// One copy of the program started in the background, its output in files.
-struct Processo {
-    pid_t pid = -1;
-    std::string out, err;
-
-    Processo(const std::string& dir, const std::string& nome) {
-        out = dir + nome + ".out";
-        err = dir + nome + ".err";
-        pid = ::fork();
-        if (pid == 0) {
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr) ||
-                !std::freopen("/dev/null", "r", stdin))
-                ::_exit(126);
-            // --forcar: the test watches the database through connections of its own.
-            ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", dir.c_str(), "--fluxo", "1", "--forcar",
-                    (char*)nullptr);
-            ::_exit(127);
-        }
-    }
-    // The exit status; -signal when a signal ended it.
-    int espera() {
-        int st = 0;
-        ::waitpid(pid, &st, 0);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-    }
-    static std::string le(const std::string& f) {
-        std::ifstream i(f);
-        return std::string(std::istreambuf_iterator<char>(i), {});
-    }
-    std::string saida() const { return le(out); }
-    std::string erros() const { return le(err); }
-};
+// The program in the background, its output in files. --forcar: the test
+// watches the database through connections of its own.
+testdb::Fundo programa(const std::string& dir) {
+    return testdb::Fundo(dir, {"--console", "--dir", dir, "--fluxo", "1", "--forcar"});
+}
 
 bool contem(const std::string& s, const std::string& t) { return s.find(t) != std::string::npos; }
 
@@ -65,7 +39,7 @@ std::optional<int> versao(const testdb::Harness& h) {
 }
 
 // Waits until the stored version reaches `n` (each step stores its own).
-bool esperaVersao(const testdb::Harness& h, int n, Processo& p) {
+bool esperaVersao(const testdb::Harness& h, int n, testdb::Fundo& p) {
     for (int i = 0; i < 6000; ++i) {
         if (versao(h).value_or(-1) >= n) return true;
         if (::waitpid(p.pid, nullptr, WNOHANG) == p.pid) {
@@ -107,7 +81,7 @@ Estado estado(const testdb::Harness& h) {
 const Estado& referencia() {
     static const Estado e = [] {
         auto h = comLinhas("ref_linhas");
-        Processo p(h->dir, "ref");
+        testdb::Fundo p = programa(h->dir);
         const int st = p.espera();
         EXPECT_NE(st, 1) << p.erros();
         EXPECT_EQ(versao(*h), 45);
@@ -124,7 +98,7 @@ TEST(InterruptedRun, KilledAfterAStepResumesAndEndsAsAnUndisturbedRun) {
     for (int depois : {8, 15, 25, 38}) {
         SCOPED_TRACE("killed after step " + std::to_string(depois));
         auto h = comLinhas("kill" + std::to_string(depois));
-        Processo p(h->dir, "kill");
+        testdb::Fundo p = programa(h->dir);
         ASSERT_TRUE(esperaVersao(*h, depois, p)) << p.erros();
         ::kill(p.pid, SIGKILL);
         EXPECT_EQ(p.espera(), -SIGKILL);
@@ -132,7 +106,7 @@ TEST(InterruptedRun, KilledAfterAStepResumesAndEndsAsAnUndisturbedRun) {
         EXPECT_GE(guardada, depois);
         EXPECT_LT(guardada, 45);
 
-        Processo de_novo(h->dir, "rerun");
+        testdb::Fundo de_novo = programa(h->dir);
         EXPECT_NE(de_novo.espera(), 1) << de_novo.erros();
         EXPECT_FALSE(contem(de_novo.saida(), "SISTEMA JÁ FOI CONVERTIDO!"));
         EXPECT_EQ(versao(*h), 45);
@@ -154,7 +128,7 @@ TEST(InterruptedRun, SignalEndsTheRunCleanlyAndTheNextRunCompletes) {
     for (const Caso c : {Caso{SIGTERM, 24}, Caso{SIGINT, 8}, Caso{SIGHUP, 40}}) {
         SCOPED_TRACE(std::string(strsignal(c.sinal)) + " after step " + std::to_string(c.depois));
         auto h = comLinhas("sinal" + std::to_string(c.sinal));
-        Processo p(h->dir, "sinal");
+        testdb::Fundo p = programa(h->dir);
         ASSERT_TRUE(esperaVersao(*h, c.depois, p)) << p.erros();
         ::kill(p.pid, c.sinal);
         EXPECT_EQ(p.espera(), 1) << p.saida() << p.erros();
@@ -164,7 +138,7 @@ TEST(InterruptedRun, SignalEndsTheRunCleanlyAndTheNextRunCompletes) {
         EXPECT_FALSE(contem(saida, "Concluído!")) << saida;
         EXPECT_FALSE(fs::exists(h->dir + "DESLIGA_TORV.QX"));
 
-        Processo de_novo(h->dir, "rerun");
+        testdb::Fundo de_novo = programa(h->dir);
         EXPECT_NE(de_novo.espera(), 1) << de_novo.erros();
         EXPECT_EQ(versao(*h), 45);
         EXPECT_TRUE(contem(de_novo.saida(), "Concluído!"));
@@ -175,7 +149,7 @@ TEST(InterruptedRun, SignalEndsTheRunCleanlyAndTheNextRunCompletes) {
 TEST(InterruptedRun, MarkerOfTheStoppedRunIsRemoved) {
     auto h = comLinhas("sinal_marcador");
     const std::string marca = h->dir + "DESLIGA_TORV.QX";
-    Processo p(h->dir, "marcador");
+    testdb::Fundo p = programa(h->dir);
     bool viu = false;
     for (int i = 0; i < 6000 && !viu; ++i) {
         viu = fs::exists(marca);
@@ -193,7 +167,7 @@ TEST(InterruptedRun, MarkerOfTheStoppedRunIsRemoved) {
 TEST(InterruptedRun, SignalDuringCreationLeavesNoFile) {
     testdb::Harness h("sinal_criacao", false);  // ToRv.ini names a file that does not exist
     const std::string tmp = h.dbPath + ".criando";
-    Processo p(h.dir, "criacao");
+    testdb::Fundo p = programa(h.dir);
     for (int i = 0; i < 600 && !fs::exists(tmp); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(tmp));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -203,7 +177,7 @@ TEST(InterruptedRun, SignalDuringCreationLeavesNoFile) {
     EXPECT_FALSE(fs::exists(tmp));
     EXPECT_FALSE(fs::exists(h.dbPath));
 
-    Processo de_novo(h.dir, "rerun");
+    testdb::Fundo de_novo = programa(h.dir);
     EXPECT_NE(de_novo.espera(), 1) << de_novo.erros();
     EXPECT_EQ(versao(h), 45);
 }
@@ -218,23 +192,24 @@ TEST(ConcurrentRuns, ExactlyOneOfTwoCopiesRuns) {
         testdb::Harness h("dupla" + std::to_string(vez));
         // Long enough that the second copy starts while the first one runs.
         h.attach().execute("UPDATE OP_PARAM SET VER_CV = 20");
-        Processo a(h.dir, "a"), b(h.dir, "b");
+        testdb::Fundo a = programa(h.dir), b = programa(h.dir);
+        const pid_t pidA = a.pid, pidB = b.pid;  // espera() forgets them
         const int sa = a.espera(), sb = b.espera();
         const bool aAplicou = contem(a.saida(), " aplicado em "), bAplicou = contem(b.saida(), " aplicado em ");
         EXPECT_NE(aAplicou, bAplicou) << a.saida() << a.erros() << b.saida() << b.erros();
         EXPECT_EQ(versao(h), 45);
         if (sa != 1 && sb != 1) {
-            Processo& depois = aAplicou ? b : a;
+            testdb::Fundo& depois = aAplicou ? b : a;
             EXPECT_TRUE(contem(depois.saida(), "SISTEMA JÁ FOI CONVERTIDO!")) << depois.saida() << depois.erros();
             continue;
         }
         EXPECT_NE(sa == 1, sb == 1) << a.saida() << a.erros() << b.saida() << b.erros();
         const bool aRodou = sa != 1;
-        Processo& recusada = aRodou ? b : a;
-        Processo& rodou = aRodou ? a : b;
+        testdb::Fundo& recusada = aRodou ? b : a;
+        testdb::Fundo& rodou = aRodou ? a : b;
         const std::string msg = recusada.erros();
         EXPECT_TRUE(contem(msg, "Outra conversão deste banco de dados está em andamento")) << msg;
-        EXPECT_TRUE(contem(msg, "processo " + std::to_string(rodou.pid))) << msg;
+        EXPECT_TRUE(contem(msg, "processo " + std::to_string(aRodou ? pidA : pidB))) << msg;
         EXPECT_FALSE(contem(recusada.saida(), "Convertendo BD!")) << recusada.saida();
         EXPECT_TRUE(contem(rodou.saida(), "Concluído!")) << rodou.saida() << rodou.erros();
         EXPECT_EQ(versao(h), 45);
@@ -253,7 +228,7 @@ TEST(ConcurrentRuns, EmbeddedFileHeldByAnotherProcessIsRefused) {
     embutido.host.clear();
     {
         fb::Attachment dono = fb::Attachment::open(embutido);  // this process holds the file
-        Processo p(h.dir, "segundo");
+        testdb::Fundo p = programa(h.dir);
         EXPECT_EQ(p.espera(), 1);
         const std::string msg = p.erros();
         EXPECT_TRUE(contem(msg, "Outra conversão deste banco de dados está em andamento")) << msg;

@@ -33,42 +33,11 @@ std::string le(const std::string& f) {
     return std::string(std::istreambuf_iterator<char>(i), {});
 }
 
-// One copy of the program in the background, its output in files.
-struct Processo {
-    pid_t pid = -1;
-    std::string out, err;
-    Processo(const std::string& dir, const std::string& nome) {
-        out = dir + nome + ".out";
-        err = dir + nome + ".err";
-        pid = ::fork();
-        if (pid == 0) {
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr) ||
-                !std::freopen("/dev/null", "r", stdin))
-                ::_exit(126);
-            ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", dir.c_str(), "--fluxo", "1", "--forcar",
-                    (char*)nullptr);
-            ::_exit(127);
-        }
-    }
-    int espera() {
-        int st = 0;
-        ::waitpid(pid, &st, 0);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-    }
-    // Waits until the output shows `texto`; false when the program ended first.
-    bool esperaSaida(const std::string& texto) {
-        for (int i = 0; i < 12000; ++i) {
-            if (contem(le(out), texto)) return true;
-            int st = 0;
-            if (::waitpid(pid, &st, WNOHANG) == pid) {
-                pid = -1;
-                return contem(le(out), texto);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-};
+// The program in the background, its output in files. --forcar: the test
+// watches the database through connections of its own.
+testdb::Fundo programa(const std::string& dir) {
+    return testdb::Fundo(dir, {"--console", "--dir", dir, "--fluxo", "1", "--forcar"});
+}
 
 struct Estado {
     std::string catalogo, valores;
@@ -143,7 +112,7 @@ const Estado& antes() {
 const Estado& depois() {
     static const Estado e = [] {
         auto h = caso("troca_ref");
-        Processo p(h->dir, "ref");
+        testdb::Fundo p = programa(h->dir);
         EXPECT_NE(p.espera(), 1) << le(p.err);  // 3: alerts over the live rows
         return estadoDe(h->dbPath);
     }();
@@ -192,7 +161,7 @@ TEST(RunOnACopy, KilledAnywhereLeavesProductionBeforeOrAfterWithNoRunAgain) {
     for (size_t i = 0; i < pontos.size(); ++i) {
         SCOPED_TRACE("killed at: " + pontos[i]);
         auto h = caso("troca_kill" + std::to_string(i));
-        Processo p(h->dir, "kill");
+        testdb::Fundo p = programa(h->dir);
         ASSERT_TRUE(p.esperaSaida(pontos[i])) << le(p.out) << le(p.err);
         if (p.pid > 0) {
             ::kill(p.pid, SIGKILL);
@@ -222,7 +191,7 @@ TEST(RunOnACopy, KilledAnywhereLeavesProductionBeforeOrAfterWithNoRunAgain) {
             EXPECT_TRUE(desligado(guardados[0]));
         }
 
-        Processo de_novo(h->dir, "rerun");
+        testdb::Fundo de_novo = programa(h->dir);
         EXPECT_NE(de_novo.espera(), 1) << le(de_novo.err);
         EXPECT_EQ(estadoDe(h->dbPath), depois());
         EXPECT_EQ(modulo(h->dir), "QX Chão de Fábrica");
@@ -239,7 +208,7 @@ TEST(RunOnACopy, KilledAnywhereLeavesProductionBeforeOrAfterWithNoRunAgain) {
 // in use, and says so; its copy goes.
 TEST(RunOnACopy, StoppedRunLeavesProductionAsItWasInUse) {
     auto h = caso("troca_sinal");
-    Processo p(h->dir, "sinal");
+    testdb::Fundo p = programa(h->dir);
     ASSERT_TRUE(p.esperaSaida("passo 30 aplicado")) << le(p.err);
     ASSERT_GT(p.pid, 0);
     ::kill(p.pid, SIGTERM);

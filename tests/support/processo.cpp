@@ -62,6 +62,18 @@ int Fundo::espera() {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
 }
 
+bool Fundo::esperaSaida(const std::string& texto) {
+    for (int i = 0; i < 12000; ++i) {
+        if (saida().find(texto) != std::string::npos) return true;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return saida().find(texto) != std::string::npos;
+        }
+        ::usleep(2000);
+    }
+    return false;
+}
+
 std::string Fundo::saida() const {
     std::ifstream f(out);
     return {std::istreambuf_iterator<char>(f), {}};

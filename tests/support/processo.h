@@ -24,6 +24,9 @@ struct Fundo {
     Fundo(const std::string& pasta, const std::vector<std::string>& args);
     ~Fundo();      // a program still running is killed
     int espera();  // the exit status; -signal when a signal ended it
+    // Waits (up to 24 s) until the output shows `texto`; false when the
+    // program ended first without it.
+    bool esperaSaida(const std::string& texto);
     std::string saida() const;
     std::string erros() const;
     int pid = -1;
