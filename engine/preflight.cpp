@@ -136,7 +136,7 @@ std::string maisNovaQueOPrograma(int versao) {
            std::to_string(steps::kUltimaVersao) + "). Use a versão mais recente do CVTORV.";
 }
 
-Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
+Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, bool naCopia) {
     DataModule1& dm = conv.dm();
     Plano p;
     p.existe = existe;
@@ -197,6 +197,9 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes) {
             const std::string quantas = std::to_string(outras.size()) + (outras.size() == 1 ? " conexão" : " conexões");
             if (!pergunta(conv, ui, Pergunta::OutrasConexoes,
                           "Há outras conexões ao banco de dados " + conv.vgb_dirBD + " (" + quantas + "):" + lista +
+                              (naCopia ? "\rA conversão numa cópia tira o banco de dados de uso: "
+                                         "essas conexões serão desfeitas e o que não gravaram se perde."
+                                       : "") +
                               "\rContinuar mesmo assim?"))
                 throw Cancelada(
                     nomeDa(Pergunta::OutrasConexoes),
@@ -212,7 +215,7 @@ void gravaVersaoAcordada(fb::Attachment& db, int versao) { gravaVersao(db, versa
 std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia) {
     Plano p;
     try {
-        p = verifica(conv, ui, existe);
+        p = verifica(conv, ui, existe, true, naCopia != nullptr);
     } catch (...) {
         // A refused run leaves nobody attached to either database.
         conv.dm().fechaPrincipal();

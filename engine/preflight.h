@@ -70,7 +70,9 @@ struct Plano {
 
 // The checks alone (they change nothing). Refusals throw Recusa; a database
 // that cannot be opened throws fb::Error with the reason in Portuguese first.
-Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = true);
+// `naCopia`: the run goes on a copy, whose shutdown of production disconnects
+// the other clients; the question about them says so.
+Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = true, bool naCopia = false);
 
 // The checks and every question that may decline the run, then the backup of
 // an existing database about to change and the version agreed on: nothing is

@@ -100,6 +100,25 @@ TEST(Perguntas, DecliningAnyQuestionWritesNothingAndSaysSo) {
     }
 }
 
+// Going on with other clients attached: on a copy, production is shut down
+// before the steps, so the question says their connections will be ended;
+// in place it does not.
+TEST(Perguntas, OtherClientsAreToldWhenTheCopyWillDisconnectThem) {
+    for (const bool noProprio : {false, true}) {
+        SCOPED_TRACE(noProprio ? "in place" : "on a copy");
+        testdb::Harness h(noProprio ? "desconecta_no_proprio" : "desconecta_copia");
+        if (noProprio) h.noProprioBanco();
+        auto outro = h.attach();
+        h.ui.resposta = false;
+        h.conv.btnExecClick();
+        ASSERT_EQ(h.ui.perguntas.size(), 1u);
+        const std::string& texto = h.ui.perguntas[0].texto;
+        EXPECT_EQ(texto.find("essas conexões serão desfeitas") != std::string::npos, !noProprio) << texto;
+        EXPECT_TRUE(texto.ends_with("\rContinuar mesmo assim?")) << texto;
+        EXPECT_EQ(outro.query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), "0");
+    }
+}
+
 // The refused rows are the last question: the list shows all of them, with
 // their count, and going ahead logs it before the backup is written.
 TEST(Perguntas, GoingAheadLogsTheAnswersWhoWasAttachedAndTheBackup) {
