@@ -74,6 +74,9 @@ public:
     bool configuracaoPronta = false;
     // How this run is made, as the run log records it.
     std::string modo = "no próprio banco de dados";
+    // Set when the file is itself a copy (a rehearsal): the run goes on it in
+    // place, for this reason, whatever the settings say.
+    std::string motivoNoProprioBanco;
     // Set when the run was declined at a question: what was found. Nothing
     // was changed; the window does not say "Concluído!", the console ends with 1.
     std::optional<std::string> cancelamento;

@@ -50,7 +50,8 @@ std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco) {
 
 PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(conv), ui_(ui) {
     producao_ = conv.vgb_dirBD;
-    modo_ = decideModo(conv.dm(), producao_, respeitaCopia0);
+    modo_ = conv.motivoNoProprioBanco.empty() ? decideModo(conv.dm(), producao_, respeitaCopia0)
+                                               : Modo{false, conv.motivoNoProprioBanco};
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);

@@ -127,6 +127,7 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
         Conversao conv(ui, copia);
         conv.configuracaoPronta = true;
         conv.vgb_dirBD = banco;
+        conv.motivoNoProprioBanco = "o ensaio já é uma cópia";
         const auto inicio = std::chrono::steady_clock::now();
         conv.btnExecClick();
         if (conv.cancelamento) throw Recusa(*conv.cancelamento);

@@ -116,6 +116,10 @@ TEST(ConsoleEnsaio, PrintsTheAlertsOfTheRealRunAndLeavesTheFileAsItWas) {
     EXPECT_EQ(ensaio.status, 3) << ensaio.err;
     EXPECT_NE(ensaio.out.find("Ver. Atualizada: 27"), std::string::npos) << ensaio.out;
     EXPECT_NE(ensaio.out.find("Ensaio concluído em "), std::string::npos) << ensaio.out;
+    // the run on the rehearsal file says why it goes in place, not a setting nobody made
+    EXPECT_NE(ensaio.out.find("Conversão no próprio banco de dados (o ensaio já é uma cópia)."), std::string::npos)
+        << ensaio.out;
+    EXPECT_EQ(ensaio.out.find("COPIA=0"), std::string::npos) << ensaio.out;
     EXPECT_EQ(testdb::paginasAlteradas(antes, testdb::fotografa(h->dbPath)), std::vector<long>{});
     for (const auto& f : fs::directory_iterator(h->dir)) EXPECT_NE(f.path().filename(), "DESLIGA_TORV.QX");
 
