@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "db/guarda_rede.h"
+
 using namespace Firebird;
 using Relogio = std::chrono::steady_clock;
 
@@ -136,6 +138,13 @@ ServicoInterrompido::ServicoInterrompido() : Error("O serviço do Firebird foi i
 void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& linha, const EsperaServico& espera) {
     ThrowStatusWrapper st(master()->getStatus());
     IService* svc = nullptr;
+    // Through a server, a call that does not come back within the silence
+    // limit (or soon after the run was asked to end) has its connection cut.
+    std::optional<GuardaDeRede> guarda;
+    if (!p.host.empty()) guarda.emplace(espera.silencio, espera.parar);
+    const auto vivo = [&] {
+        if (guarda) guarda->vivo();
+    };
     // Leaves the action behind without waiting for anything more from it.
     const auto larga = [&] {
         if (!svc) return;
@@ -155,6 +164,7 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         try {
             for (;;) {
                 svc->query(&st, 0, nullptr, sizeof rodando, rodando, static_cast<unsigned>(resp.size()), resp.data());
+                vivo();
                 if (resp[0] != isc_info_svc_running || isc_portable_integer(resp.data() + 1, 4) == 0) break;
                 if (Relogio::now() > limite) {
                     larga();
@@ -183,6 +193,7 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         IProvider* prov = master()->getDispatcher();
         const std::string nome = p.host.empty() ? "service_mgr" : p.host + ":service_mgr";
         svc = prov->attachServiceManager(&st, nome.c_str(), spb->getBufferLength(&st), spb->getBuffer(&st));
+        vivo();
         spb->dispose();
         prov->release();
 
@@ -191,6 +202,7 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         for (const auto& par : a.parametros) poe(inicio, st, par);
         if (a.verboso) inicio->insertTag(&st, isc_spb_verbose);
         svc->start(&st, inicio->getBufferLength(&st), inicio->getBuffer(&st));
+        vivo();
         inicio->dispose();
 
         // Each query returns within a second even when the service has
@@ -218,6 +230,7 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
                 silencio = espera.parada;
             }
             svc->query(&st, sizeof envia, envia, sizeof pede, pede, static_cast<unsigned>(resp.size()), resp.data());
+            vivo();
             const Resposta r = le(resp);
             const auto agora = Relogio::now();
             if (!r.linha.empty()) {
@@ -258,6 +271,14 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
     } catch (const FbException& e) {
         // The action failed (or was ended): its error is the service's last word.
         if (svc) fecha();
+        if (guarda && guarda->cortou()) {
+            // The library returned because its connection was cut.
+            st.dispose();
+            if (guarda->porParar()) throw ServicoInterrompido();
+            throw ServicoSemResposta("o serviço do Firebird ficou " + std::to_string(espera.silencio.count()) +
+                                         " s sem responder; a conexão com o servidor foi cortada",
+                                     espera.silencio);
+        }
         if (interrompida) {
             st.dispose();
             throw ServicoInterrompido();

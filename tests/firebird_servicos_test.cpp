@@ -4,9 +4,14 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "db/servicos.h"
+#include "tests/support/proxy_congelavel.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +73,66 @@ TEST(Servico, StopRequestEndsAnEmbeddedBackup) {
     volta.database = testdb::scratchDir() + "/svcparar-volta.fdb";
     fb::restore(volta, fbk);
     EXPECT_NO_THROW(fb::Attachment::open(volta).dropDatabase());
+}
+
+
+// A server that stops answering at the network level holds the client
+// library's call for ever: the call cuts its connection at the silence limit,
+// or soon after a stop was asked for, and says so. The server is reached
+// through a relay that stops relaying before the attach is answered or in
+// the middle of the backup's output.
+TEST(Servico, ServerThatStopsAnsweringIsCutOff) {
+    const std::string db = testdb::freshBaselineCopy("svcmudo");
+    struct Caso {
+        const char* nome;
+        size_t ate;  // bytes the server gets to send
+        bool pedeParada;
+        bool interrompido;  // else ServicoSemResposta
+    };
+    const Caso casos[] = {
+        {"frozen before the attach is answered", 0, false, false},
+        {"frozen in the middle of the output", 20000, false, false},
+        {"frozen, then a stop is asked for", 20000, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        testdb::ProxyCongelavel proxy(c.ate);
+        fb::Params p = testdb::serverParams(db);
+        p.host = proxy.host();
+        fb::EsperaServico e;
+        e.silencio = std::chrono::seconds(c.pedeParada ? 180 : 2);
+        if (c.pedeParada) e.parar = [&] { return proxy.congelado(); };
+        std::atomic<int> linhas{0};
+        const std::string fbk = testdb::scratchDir() + "/svcmudo-" + std::to_string(c.ate) + ".fbk";
+        auto fim = std::async(std::launch::async, [&]() -> std::string {
+            try {
+                fb::backup(p, fbk, [&](const std::string&) { ++linhas; }, e);
+                return "completed";
+            } catch (const fb::ServicoInterrompido&) {
+                return "interrompido";
+            } catch (const fb::ServicoSemResposta& x) {
+                return std::string("sem resposta: ") + x.what();
+            } catch (const std::exception& x) {
+                return std::string("other error: ") + x.what();
+            }
+        });
+        if (fim.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+            // the call is stuck in the library: nothing can end it but the process
+            std::fprintf(stderr, "%s: the service call never returned\n", c.nome);
+            std::_Exit(1);
+        }
+        const std::string r = fim.get();
+        EXPECT_TRUE(proxy.congelado());
+        if (c.interrompido) {
+            EXPECT_EQ(r, "interrompido");
+        } else {
+            EXPECT_EQ(r.rfind("sem resposta: ", 0), 0u) << r;
+            EXPECT_NE(r.find("2 s sem responder; a conexão com o servidor foi cortada"), std::string::npos) << r;
+        }
+        if (c.ate > 0) {
+            EXPECT_GT(linhas, 0);
+        }
+    }
 }
 
 }  // namespace
