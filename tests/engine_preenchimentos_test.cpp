@@ -227,3 +227,23 @@ INSTANTIATE_TEST_SUITE_P(Casos, Preenchimentos, ::testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
+
+namespace {
+
+// A database without the table a pending step recounts (a small one, or one
+// the host application never completed): nothing of that table is listed
+// before the run, and the server's "Table unknown" never reaches a question;
+// the step's own statement says what is missing, as an alert.
+TEST(Descartes, TableThatDoesNotExistIsNotListed) {
+    testdb::Harness h("descarte_sem_tabela", false);
+    h.writeIni(testdb::pequeno("descarte_sem_tabela_db", 29));
+    h.ui.resposta = true;
+    h.conv.btnExecClick();
+    for (const auto& p : h.ui.perguntas) {
+        EXPECT_FALSE(contem(p.texto, "OP_AUTOCLAVE")) << p.texto;
+        EXPECT_FALSE(contem(p.texto, "Table unknown")) << p.texto;
+    }
+    EXPECT_TRUE(contem(passos_check::alertas(h), "Ver. Atualizada: 30")) << passos_check::alertas(h);
+}
+
+}  // namespace
