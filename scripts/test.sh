@@ -8,10 +8,20 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 if [ "$(id -u)" -eq 0 ]; then bash ./scripts/start-firebird.sh; else sudo bash ./scripts/start-firebird.sh; fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVTORV_WERROR=ON >/dev/null
+# The server opens the test databases as user firebird: a checkout it cannot
+# reach (under /root, say) keeps them in a folder of /var/tmp instead.
+alcanca() { if [ "$(id -u)" -eq 0 ]; then runuser -u firebird -- test -x "$1"; else sudo -u firebird test -x "$1"; fi; }
+dados() { :; }
+if ! alcanca "$PWD" 2>/dev/null; then
+    fora="/var/tmp/cvtorv-testdata-$(printf %s "$PWD" | md5sum | cut -c1-12)"
+    echo "test databases in $fora (user firebird cannot reach $PWD)"
+    dados() { echo "-DCVTORV_TESTDATA_DIR=$fora/$1"; }
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVTORV_WERROR=ON $(dados build) >/dev/null
 ninja -C build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 </dev/null)
 
-cmake --preset asan >/dev/null
+cmake --preset asan $(dados asan) >/dev/null
 cmake --build --preset asan --target core_tests
 ctest --preset asan </dev/null

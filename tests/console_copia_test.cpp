@@ -225,9 +225,8 @@ TEST(CopiaPrivada, BackupHasTheOwnerAndModeOfTheDatabase) {
         const std::string parcial = d + "TORV.FDB.v12.20200101-000000.fbk.parcial";
         for (const auto& f : alheios) std::ofstream(f) << "x";
         std::ofstream(parcial) << "x";
-        const std::string quem = c.nobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-        const auto s =
-            testdb::rodaComando("cd / && " + quem + CVTORV_EXE + " --console --fluxo 0 --forcar --dir '" + d + "'");
+        const std::string programa = c.nobody ? testdb::comoNobody() : std::string(CVTORV_EXE);
+        const auto s = testdb::rodaComando("cd / && " + programa + " --console --fluxo 0 --forcar --dir '" + d + "'");
         ASSERT_NE(s.status, 1) << s.out << s.err;
         EXPECT_TRUE(contem(s.out, "Removida a cópia de segurança incompleta de uma execução anterior: " + parcial))
             << s.out;

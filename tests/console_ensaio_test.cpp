@@ -83,8 +83,7 @@ TEST(ConsoleCopia, BackupBesideTheDatabaseRestoresWithGbakToTheSameRows) {
         auto db = h->attach();
         antes = linhasPorTabela(db);
     }
-    const auto s = testdb::rodaComando(
-        "setpriv --reuid=65534 --regid=65534 --clear-groups " CVTORV_EXE " --console --dir " + h->dir + " --fluxo 0");
+    const auto s = testdb::rodaComando(testdb::comoNobody() + " --console --dir " + h->dir + " --fluxo 0");
     ASSERT_NE(s.status, 1) << s.out << s.err;
     EXPECT_NE(s.out.find("Conversão no próprio banco de dados (pasta sem permissão de escrita)."), std::string::npos)
         << s.out;

@@ -35,8 +35,8 @@ using testdb::Saida;
 
 // Runs the console front end on `dir`, as nobody when asked.
 Saida roda(const std::string& dir, bool comoNobody) {
-    const std::string quem = comoNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    return testdb::rodaComando("cd / && " + quem + CVTORV_EXE + " --console --fluxo 0 --dir '" + dir + "'");
+    const std::string programa = comoNobody ? testdb::comoNobody() : std::string(CVTORV_EXE);
+    return testdb::rodaComando("cd / && " + programa + " --console --fluxo 0 --dir '" + dir + "'");
 }
 
 void escreveIni(const std::string& dir, const std::string& diretorio, const std::string& servidor,

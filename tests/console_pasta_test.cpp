@@ -250,8 +250,8 @@ TEST(Pasta, LogGoesToTheStateFolderWhenToRvIniIsInAFolderTheUserCannotWrite) {
                                fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(h.dir + "ToRv.ini", fs::perms::others_read, fs::perm_options::add);
 
-    const Saida s = testdb::rodaComando("cd / && " + u.env() + "setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                                        CVTORV_EXE + " --console --fluxo 0 --dir " + h.dir);
+    const Saida s =
+        testdb::rodaComando("cd / && " + u.env() + testdb::comoNobody() + " --console --fluxo 0 --dir " + h.dir);
     const std::string log = u.casa + "estado/cvtorv/ToRv.log";
     EXPECT_NE(s.out.find("Registro da execução em " + log), std::string::npos) << s.out << s.err;
     EXPECT_NE(le(log).find("=== início da execução"), std::string::npos);

@@ -6,10 +6,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "tests/support/testdb.h"
+
+namespace fs = std::filesystem;
 
 namespace testdb {
 
@@ -30,6 +34,20 @@ Saida rodaComando(const std::string& comando) {
 }
 
 Saida roda(const std::string& args) { return rodaComando(std::string(CVTORV_EXE) + " " + args); }
+
+std::string comoNobody() {
+    static const std::string programa = [] {
+        const std::string setpriv = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        if (std::system((setpriv + "test -x " CVTORV_EXE).c_str()) == 0) return std::string(CVTORV_EXE);
+        const fs::path pasta = fs::path(scratchDir()) / "programa";
+        fs::create_directories(pasta);
+        fs::permissions(pasta, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+        fs::copy_file(CVTORV_EXE, pasta / "cvtorv", fs::copy_options::overwrite_existing);
+        return (pasta / "cvtorv").string();
+    }();
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups " + programa;
+}
 
 Fundo::Fundo(const std::string& pasta, const std::vector<std::string>& args) {
     static int vez = 0;

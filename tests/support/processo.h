@@ -18,6 +18,11 @@ Saida rodaComando(const std::string& comando);
 // The program with these arguments.
 Saida roda(const std::string& args);
 
+// "setpriv … <program>": the program run as user nobody. A build folder out
+// of nobody's reach (under /root) gives a copy of the program in the test
+// data folder.
+std::string comoNobody();
+
 // The program started in the background, standard input from /dev/null and
 // its output in files (a pipe would be a terminal for nobody either).
 struct Fundo {
