@@ -14,6 +14,8 @@
 #include <mutex>
 #include <set>
 
+#include "db/guarda_rede.h"
+
 using namespace Firebird;
 
 namespace fb {
@@ -244,6 +246,7 @@ void esquece(IAttachment* att) {
 }  // namespace
 
 void startClient() {
+    notaConexoesAlheias();
     // The handlers come with the first attach, not with the dispatcher
     // (measured). The attach offered to no provider fails at once: an empty
     // name offered to all of them reaches the local server through the

@@ -82,4 +82,40 @@ void GuardaDeRede::corta() {
         if (!antes_.count(s)) ::shutdown(s.first, SHUT_RDWR);
 }
 
+namespace {
+std::mutex alheiasMutex;
+std::set<std::pair<int, unsigned long>> alheias;
+}  // namespace
+
+void notaConexoesAlheias() {
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        std::lock_guard<std::mutex> g(alheiasMutex);
+        alheias = socketsDeRede();
+    });
+}
+
+bool cortaConexoes() {
+    std::lock_guard<std::mutex> g(alheiasMutex);
+    bool alguma = false;
+    for (const auto& s : socketsDeRede())
+        if (!alheias.count(s)) {
+            ::shutdown(s.first, SHUT_RDWR);
+            alguma = true;
+        }
+    if (!alguma) return false;
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        std::thread([] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::lock_guard<std::mutex> g(alheiasMutex);
+                for (const auto& s : socketsDeRede())
+                    if (!alheias.count(s)) ::shutdown(s.first, SHUT_RDWR);
+            }
+        }).detach();
+    });
+    return true;
+}
+
 }  // namespace fb

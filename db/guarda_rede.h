@@ -48,4 +48,15 @@ private:
     std::thread vigia_;
 };
 
+// The connections to servers made from now on are the library's: the sockets
+// open before (a display's, say) are noted here, once, before the first attach.
+void notaConexoesAlheias();
+
+// Shuts down every connection to a server of this process and, when there
+// was one, from now on each new one at once (within 0.1 s): every call of the
+// library through a server then ends with a network error. For a run that was
+// asked to end and whose server does not answer; the servers roll back what
+// was not committed. False: there was no connection to cut.
+bool cortaConexoes();
+
 }  // namespace fb

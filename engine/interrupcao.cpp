@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <mutex>
 #include <thread>
 
 #include "db/firebird.h"
+#include "db/guarda_rede.h"
 
 namespace engine {
 
@@ -32,12 +35,34 @@ extern "C" void aoSinal(int) {
     errno = salvo;
 }
 
+// A run asked to end stops within seconds through a server that answers. One
+// that does not (a frozen server holds a call of the library for ever) has
+// its connections cut after this long; the server rolls back what was not
+// committed, as for a killed run.
+constexpr auto kAteCortar = std::chrono::seconds(30);
+
+void cortaSeNaoTerminar() {
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        std::thread([] {
+            std::this_thread::sleep_for(kAteCortar);
+            // A run that has ended holds no connection: nothing is cut then.
+            if (fb::cortaConexoes())
+                std::fprintf(stderr,
+                             "cvtorv: o servidor não respondeu ao pedido de interrupção em %d s; as conexões com ele "
+                             "foram cortadas\n",
+                             static_cast<int>(kAteCortar.count()));
+        }).detach();
+    });
+}
+
 void vigia() {
     for (;;) {
         char c;
         const ssize_t n = ::read(tubo[0], &c, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
+        cortaSeNaoTerminar();  // first: the cancel itself goes through the servers
         pedeInterrupcao();
     }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/live_rows.h"
 #include "tests/support/processo.h"
+#include "tests/support/proxy_congelavel.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +145,40 @@ TEST(InterruptedRun, SignalEndsTheRunCleanlyAndTheNextRunCompletes) {
         EXPECT_EQ(versao(*h), 45);
         EXPECT_TRUE(contem(de_novo.saida(), "Concluído!"));
     }
+}
+
+// A server that stops answering while a step runs: the client library waits
+// for it without end, so the signal cannot reach the step. The run's
+// connections are cut after a while and the run ends as interrupted; once the
+// server is reached again the next run ends as an undisturbed one.
+TEST(InterruptedRun, SignalWhileTheServerDoesNotAnswerEndsTheRun) {
+    const Estado& ref = referencia();
+    ASSERT_FALSE(ref.catalogo.empty());
+    auto h = comLinhas("congelado");
+    {
+        testdb::ProxyCongelavel proxy(SIZE_MAX);
+        std::ofstream(h->dir + "ToRv.ini", std::ios::trunc)
+            << "[DATABASE]\nDIRETORIO=" << h->dbPath << "\nSERVIDOR=" << proxy.host()
+            << "\nSENHA=" << testdb::serverParams("").password << "\nCOPIA=0\n";
+        testdb::Fundo p = programa(h->dir);
+        ASSERT_TRUE(esperaVersao(*h, 20, p)) << p.erros();
+        proxy.congela();
+        ::kill(p.pid, SIGTERM);
+        const auto st = p.esperaPor(120);
+        ASSERT_TRUE(st.has_value()) << "the run did not end\n" << p.saida() << p.erros();
+        EXPECT_EQ(*st, 1) << p.saida() << p.erros();
+        EXPECT_TRUE(contem(p.erros(), "as conexões com ele foram cortadas")) << p.erros();
+        EXPECT_TRUE(contem(p.saida(), "Conversão interrompida no passo ")) << p.saida();
+        EXPECT_FALSE(contem(p.saida(), "Concluído!")) << p.saida();
+    }
+    h->writeIni(h->dbPath);
+    h->noProprioBanco();
+    testdb::Fundo de_novo = programa(h->dir);
+    EXPECT_NE(de_novo.espera(), 1) << de_novo.erros();
+    EXPECT_EQ(versao(*h), 45);
+    const Estado e = estado(*h);
+    EXPECT_EQ(e.catalogo, ref.catalogo);
+    EXPECT_EQ(e.valores, ref.valores);
 }
 
 // A signal while step 25 holds the shutdown marker: the marker goes with the run.

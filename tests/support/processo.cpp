@@ -80,6 +80,18 @@ int Fundo::espera() {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
 }
 
+std::optional<int> Fundo::esperaPor(int segundos) {
+    for (int i = 0; i < segundos * 50; ++i) {
+        int st = 0;
+        if (::waitpid(pid, &st, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+        }
+        ::usleep(20000);
+    }
+    return std::nullopt;
+}
+
 bool Fundo::esperaSaida(const std::string& texto) {
     for (int i = 0; i < 12000; ++i) {
         if (saida().find(texto) != std::string::npos) return true;

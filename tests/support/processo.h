@@ -1,6 +1,7 @@
 // The program run as a separate process, as a plant's installer runs it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct Fundo {
     Fundo(const std::string& pasta, const std::vector<std::string>& args);
     ~Fundo();      // a program still running is killed
     int espera();  // the exit status; -signal when a signal ended it
+    // The same, waiting no longer than `segundos`; nullopt while it still runs.
+    std::optional<int> esperaPor(int segundos);
     // Waits (up to 24 s) until the output shows `texto`; false when the
     // program ended first without it.
     bool esperaSaida(const std::string& texto);

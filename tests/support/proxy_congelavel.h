@@ -13,7 +13,8 @@ namespace testdb {
 class ProxyCongelavel {
 public:
     // Relays to the server at "localhost", port 3050, and stops relaying once
-    // `ate` bytes came back from the server (0: nothing ever comes back).
+    // `ate` bytes came back from the server (0: nothing ever comes back), or
+    // when told to.
     explicit ProxyCongelavel(size_t ate);
     ~ProxyCongelavel();
     ProxyCongelavel(const ProxyCongelavel&) = delete;
@@ -22,6 +23,7 @@ public:
     // "127.0.0.1/<port>": the host of a connection string through the relay.
     std::string host() const;
     bool congelado() const { return congelado_; }
+    void congela() { congelado_ = true; }
 
 private:
     void roda();
