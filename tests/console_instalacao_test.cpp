@@ -25,6 +25,7 @@
 #include "baseline/criacao.h"
 #include "tests/support/harness.h"
 #include "tests/support/processo.h"
+#include "tests/support/proxy_congelavel.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
@@ -222,25 +223,8 @@ public:
     int porta = 0;
 
 private:
-    // The server's socket: each address of localhost in turn, port 3050.
-    static int aoServidor() {
-        addrinfo dica{};
-        dica.ai_socktype = SOCK_STREAM;
-        addrinfo* r = nullptr;
-        if (::getaddrinfo("localhost", "3050", &dica, &r) != 0) return -1;
-        int s = -1;
-        for (addrinfo* a = r; a && s < 0; a = a->ai_next) {
-            s = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-            if (s >= 0 && ::connect(s, a->ai_addr, a->ai_addrlen) != 0) {
-                ::close(s);
-                s = -1;
-            }
-        }
-        ::freeaddrinfo(r);
-        return s;
-    }
     static void repassa(int c) {
-        const int s = aoServidor();
+        const int s = testdb::conectaAoServidor();
         if (s >= 0) {
             pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
             char buf[65536];

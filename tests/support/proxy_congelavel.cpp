@@ -12,10 +12,7 @@
 
 namespace testdb {
 
-namespace {
-
-// The server by name, as the tests reach it (127.0.0.1 or ::1).
-int conectaServidor() {
+int conectaAoServidor() {
     addrinfo dica{};
     dica.ai_socktype = SOCK_STREAM;
     addrinfo* lista = nullptr;
@@ -31,8 +28,6 @@ int conectaServidor() {
     ::freeaddrinfo(lista);
     return fd;
 }
-
-}  // namespace
 
 ProxyCongelavel::ProxyCongelavel(size_t ate) : ate_(ate) {
     escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -74,7 +69,7 @@ void ProxyCongelavel::roda() {
         if (fds[0].revents & POLLIN) {
             const int c = ::accept4(escuta_, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0) {
-                const int s = conectaServidor();
+                const int s = conectaAoServidor();
                 if (s < 0) ::close(c);
                 else pares_.push_back({c, s});
             }

@@ -10,6 +10,10 @@
 
 namespace testdb {
 
+// A connection to the server as the tests reach it: each address of the name
+// localhost in turn (127.0.0.1 or ::1), port 3050; -1 when none answers.
+int conectaAoServidor();
+
 class ProxyCongelavel {
 public:
     // Relays to the server at "localhost", port 3050, and stops relaying once
