@@ -36,6 +36,17 @@ std::set<std::pair<int, unsigned long>> socketsDeRede() {
     return r;
 }
 
+// Shuts down the sockets not in `antes`; true when there was one.
+bool cortaAlemDe(const std::set<std::pair<int, unsigned long>>& antes) {
+    bool alguma = false;
+    for (const auto& s : socketsDeRede())
+        if (!antes.count(s)) {
+            ::shutdown(s.first, SHUT_RDWR);
+            alguma = true;
+        }
+    return alguma;
+}
+
 }  // namespace
 
 GuardaDeRede::GuardaDeRede(std::chrono::milliseconds limite, std::function<bool()> parar,
@@ -78,8 +89,7 @@ void GuardaDeRede::vigia() {
 // Said before it is done: the call returns as soon as its socket is shut.
 void GuardaDeRede::corta() {
     cortou_ = true;
-    for (const auto& s : socketsDeRede())
-        if (!antes_.count(s)) ::shutdown(s.first, SHUT_RDWR);
+    cortaAlemDe(antes_);
 }
 
 namespace {
@@ -97,21 +107,14 @@ void notaConexoesAlheias() {
 
 bool cortaConexoes() {
     std::lock_guard<std::mutex> g(alheiasMutex);
-    bool alguma = false;
-    for (const auto& s : socketsDeRede())
-        if (!alheias.count(s)) {
-            ::shutdown(s.first, SHUT_RDWR);
-            alguma = true;
-        }
-    if (!alguma) return false;
+    if (!cortaAlemDe(alheias)) return false;
     static std::once_flag uma;
     std::call_once(uma, [] {
         std::thread([] {
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 std::lock_guard<std::mutex> g(alheiasMutex);
-                for (const auto& s : socketsDeRede())
-                    if (!alheias.count(s)) ::shutdown(s.first, SHUT_RDWR);
+                cortaAlemDe(alheias);
             }
         }).detach();
     });

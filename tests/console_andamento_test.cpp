@@ -29,23 +29,14 @@ bool temControle(const std::string& t) {
 
 TEST(ConsoleAndamento, AStatementWaitingForARowIsReportedUntilItEnds) {
     testdb::Harness h("andamento");
-    h.noProprioBanco();  // on a copy, production's other clients are shut out, lock and all
-    h.applyThrough(22);
-    h.dm.fechaPrincipal();
-    h.dm.fechaSenhas();
-    h.attach().execute("UPDATE OP_PARAM SET VER_CV = 22");
-
-    // Step 23 updates OP_PARAM; its only row is held by this connection.
-    fb::Attachment outro = h.attach();
-    fb::Transaction t = outro.begin();
-    t.execute("UPDATE OP_PARAM SET COD_PARAM = COD_PARAM");
+    testdb::LinhaPresa presa(h);  // step 23 waits for the row
 
     testdb::Fundo p(h.dir, {"--console", "--dir", h.dir, "--fluxo", "0", "--forcar"});
     const std::regex linha(R"(passo 23 em andamento há \d+ s: 0 de 1 linha de OP_PARAM \(0%\))");
     // Released once the run has said twice how far it is (it waits at most ESPERA_BLOQUEIO, 30 s).
     for (int i = 0; i < 300 && conta(p.saida(), linha) < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    t.commit();
+    presa.segura.commit();
     const int status = p.espera();
     const std::string saida = p.saida();
     EXPECT_EQ(status, 0) << saida << p.erros();

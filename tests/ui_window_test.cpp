@@ -511,14 +511,7 @@ TEST_F(Janela, BotoesDoQtEmPortugues) {
 // answering, says the step, its time and the rows, and the run ends as usual.
 TEST_F(Janela, InstrucaoLongaMostraOAndamentoEAJanelaResponde) {
     testdb::Harness h("ui_andamento");
-    h.noProprioBanco();  // on a copy, production's other clients are shut out, lock and all
-    h.applyThrough(22);
-    h.dm.fechaPrincipal();
-    h.dm.fechaSenhas();
-    h.attach().execute("UPDATE OP_PARAM SET VER_CV = 22");
-    fb::Attachment outro = h.attach();
-    fb::Transaction t = outro.begin();
-    t.execute("UPDATE OP_PARAM SET COD_PARAM = COD_PARAM");
+    testdb::LinhaPresa presa(h);  // step 23 waits for the row
 
     ui::TForm1 f(h.dir);
     f.show();
@@ -538,19 +531,19 @@ TEST_F(Janela, InstrucaoLongaMostraOAndamentoEAJanelaResponde) {
         if (!f.emExecucao()) return;
         ++voltas;
         // Between two tries of the statement the server may show none running: the rows come with a later report.
-        if (t.active() && f.lblAndamento->text().startsWith(QStringLiteral("passo 23 em andamento")) &&
+        if (presa.segura.active() && f.lblAndamento->text().startsWith(QStringLiteral("passo 23 em andamento")) &&
             f.lblAndamento->text().contains(QStringLiteral("linha de OP_PARAM"))) {
             andamento = f.lblAndamento->text();
             statusNoAndamento = f.lblMenssagens->text();
-            t.commit();  // the statement goes on
+            presa.segura.commit();  // the statement goes on
         }
     });
     relogio.start(50);
     f.btnExecClick();
     relogio.stop();
     EXPECT_TRUE(andamento.contains(QStringLiteral(": 0 de 1 linha de OP_PARAM (0%)"))) << andamento.toStdString();
-    EXPECT_FALSE(t.active()) << "the run never said how far the statement was";
-    if (t.active()) t.rollback();
+    EXPECT_FALSE(presa.segura.active()) << "the run never said how far the statement was";
+    if (presa.segura.active()) presa.segura.rollback();
     EXPECT_GT(voltas, 20);  // the window's own timers ran while the statement waited
     EXPECT_EQ(statusNoAndamento, QStringLiteral("Aguardando bloqueio de outra conexão…"));
     EXPECT_EQ(f.lblMenssagens->text(), QStringLiteral("Concluído!"));

@@ -48,6 +48,17 @@ void Harness::applyThrough(int n) {
     conv.aplicaPassos(1, n);
 }
 
+LinhaPresa::LinhaPresa(Harness& h) {
+    h.noProprioBanco();  // on a copy, production's other clients are shut out, lock and all
+    h.applyThrough(22);
+    h.dm.fechaPrincipal();
+    h.dm.fechaSenhas();
+    h.attach().execute("UPDATE OP_PARAM SET VER_CV = 22");
+    outro = h.attach();
+    segura = outro.begin();
+    segura.execute("UPDATE OP_PARAM SET COD_PARAM = COD_PARAM");
+}
+
 fb::Attachment Harness::attach() const { return fb::Attachment::open(serverParams(dbPath)); }
 
 }  // namespace testdb

@@ -87,4 +87,12 @@ struct Harness {
     fb::Attachment attach() const;
 };
 
+// A database in place at version 22 whose only OP_PARAM row, which step 23
+// updates, is held by another connection: the step waits for the lock.
+struct LinhaPresa {
+    explicit LinhaPresa(Harness& h);
+    fb::Attachment outro;
+    fb::Transaction segura;
+};
+
 }  // namespace testdb
