@@ -5,8 +5,9 @@
 #include "cli/opcoes.h"
 
 namespace engine {
-class Conversao;
-}
+class DataModule1;
+class RunUi;
+}  // namespace engine
 
 namespace cli {
 
@@ -21,6 +22,6 @@ int console(const Opcoes& opcoes, const std::string& dirExe);
 
 // --estado: prints where the database named in ToRv.ini stands; 0, or 1 when
 // it cannot be opened.
-int estado(engine::Conversao& conv);
+int estado(engine::RunUi& ui, engine::DataModule1& dm);
 
 }  // namespace cli

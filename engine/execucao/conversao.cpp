@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "baseline/criacao.h"
 #include "engine/ajustes/pasta_torv.h"
@@ -15,6 +16,7 @@
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/conversao_copia.h"
+#include "engine/modos/modo.h"
 #include "engine/verificacoes/existencia.h"
 #include "engine/verificacoes/preflight.h"
 
@@ -22,9 +24,23 @@ namespace engine {
 
 Conversao::Conversao(RunUi& ui, DataModule1& dm) : registro(ui), ui_(ui), dm_(dm) {}
 
+Conversao::Conversao(RunUi& ui, DataModule1& dm, std::string banco, std::string motivoNoProprioBanco)
+    : Conversao(ui, dm) {
+    vgb_dirBD = std::move(banco);
+    configuracaoPronta_ = true;
+    motivoNoProprioBanco_ = std::move(motivoNoProprioBanco);
+}
+
+Conversao::~Conversao() = default;
+
+std::unique_ptr<ModoDeExecucao> Conversao::escolheModo() {
+    if (!motivoNoProprioBanco_.empty()) return std::make_unique<NoProprioBanco>(ui_, vgb_dirBD, motivoNoProprioBanco_);
+    return std::make_unique<PelaCopia>(*this, ui_, vgb_dirBD);
+}
+
 void Conversao::btnExecClick() {
     excecoes.reset();
-    cancelamento.reset();
+    cancelamento_.reset();
     // Without its settings file there is no run to record, and nothing is
     // written beside it.
     std::error_code ec;
@@ -51,7 +67,7 @@ void Conversao::btnExecClick() {
         if (criouMarcador_) desliga(false);
         if (excecoes) ui_.mostraAlertas(*excecoes);
         if (const auto* c = dynamic_cast<const Cancelada*>(&e); c && !interrupcaoPedida()) {
-            cancelamento = c->what();
+            cancelamento_ = c->what();
             registro.cancelada(c->pergunta);
             ui_.status("Conversão cancelada.");
             ui_.mensagem("CVTORV", "Conversão cancelada. Nada foi alterado.", 1);
@@ -106,12 +122,23 @@ void Conversao::progresso(double pos) {
 }
 
 void Conversao::executa() {
-    adiadas_.clear();
-    if (!configuracaoPronta) leINI();
+    chaves_.recomeca();
+    if (!configuracaoPronta_) leINI();
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
     fazendo_ = "Preparando " + naBase(vgb_dirBD);
-    PelaCopia pelaCopia(*this, ui_);
-    modo = pelaCopia.modo().descreve();
+    // The run's database is production again when the run ends, whichever way.
+    struct Producao {
+        std::string& banco;
+        const std::string producao;
+        ~Producao() { banco = producao; }
+    } producao{vgb_dirBD, vgb_dirBD};
+    const std::unique_ptr<ModoDeExecucao> modoExecucao = escolheModo();
+    struct ModoEmUso {
+        ModoDeExecucao*& modo;
+        ~ModoEmUso() { modo = nullptr; }
+    } emUso{modo_};
+    modo_ = modoExecucao.get();
+    const std::string modo = modoExecucao->modo().descreve();
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
     const bool existe = bancoExiste(dm_.params(vgb_dirBD));
     // One run per database: taken before the checks, so that they never count
@@ -119,7 +146,9 @@ void Conversao::executa() {
     std::optional<ExecucaoUnica> unica;
     if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
     std::optional<int> retomaNaCopia;
-    antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
+    antesDeMudar(
+        *this, ui_, vgb_dirBD, existe, modo, [this](int versao) { return chaves_.confirmaLinhasRecusadas(versao); },
+        modoExecucao->modo().copia ? &retomaNaCopia : nullptr);
     if (!existe) {
         criaBD();
         registro.criado();
@@ -139,13 +168,13 @@ void Conversao::executa() {
     // An existing database was asked about its rows before anything was
     // written; one created now holds only the baseline's rows.
     if (!existe) {
-        if (!confirmaLinhasRecusadas(v))
+        if (!chaves_.confirmaLinhasRecusadas(v))
             throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
                             "Conversão cancelada: há linhas que os próximos passos recusam.");
         registro.modo(modo);
     }
     if (existe && v < steps::kUltimaVersao) {
-        pelaCopia.prepara(unica, gravada);
+        vgb_dirBD = modoExecucao->prepara(unica, gravada);
         abreConexoes();
         if (retomaNaCopia) gravaVersaoAcordada(dm_.conPrincipal, *retomaNaCopia);
     }
@@ -167,11 +196,12 @@ void Conversao::executa() {
     }
     verificaInterrupcao();
 
-    reparaPreenchimentos(v);
-    reparaRestricoes(v);
+    preenchimentos_.reparaPreenchimentos(v);
+    chaves_.reparaRestricoes(v);
     if (aplicou) gravaVerCVtorv();
     // Production back in use before anything waits for the user.
-    if (pelaCopia.conclui()) {
+    if (const std::string devolvida = modoExecucao->conclui(); !devolvida.empty()) {
+        vgb_dirBD = devolvida;
         dm_.databasePrincipal = vgb_dirBD;
         dm_.abrePrincipal();
     }

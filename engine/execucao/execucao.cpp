@@ -7,6 +7,7 @@
 
 #include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/interrupcao.h"
+#include "engine/modos/modo.h"
 #include "engine/verificacoes/probes.h"
 
 namespace engine {
@@ -116,27 +117,24 @@ void Conversao::executaItem(const steps::Statement& s) {
             if (!sondaVazia(sondaGerador(s.name), colunaSonda('G'))) return;
             break;
     }
-    if (!s.somenteSe.empty() && !haLinha(s.somenteSe)) return;
-    if (s.restricao && !restricaoPermite(s)) return;
-    limpaIndiceOrfao(s);
+    if (!s.somenteSe.empty() && !haLinha(dm_.conPrincipal, s.somenteSe)) return;
+    if (s.restricao && !chaves_.restricaoPermite(s)) return;
+    chaves_.limpaIndiceOrfao(s);
     if (!s.remove.empty()) {
-        rodaTroca(s);
+        chaves_.rodaTroca(s);
         return;
     }
 
     if (s.preenchimento) {
-        rodaPreenchimento(s);
+        preenchimentos_.rodaPreenchimento(s);
         return;
     }
     if (s.descarte) {
-        rodaDescarte(s);
+        preenchimentos_.rodaDescarte(s);
         return;
     }
 
-    if (s.noBancoSenhas && senhasAdiadas) {
-        senhasAdiadas->push_back(s);
-        return;
-    }
+    if (s.noBancoSenhas && modo_ && modo_->adia(s)) return;
     if (s.noBancoSenhas) {
         // The one statement on the security database: the connection is
         // reopened for it and left closed afterwards, whatever the outcome.

@@ -8,22 +8,14 @@
 #include <system_error>
 
 #include "db/propriedades.h"
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/erro_execucao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/disco.h"
-#include "engine/execucao/erro_execucao.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace fs = std::filesystem;
 
 namespace engine {
-
-namespace {}  // namespace
-
-std::string Modo::descreve() const {
-    return (copia ? "Conversão numa cópia do banco de dados (" : "Conversão no próprio banco de dados (") + motivo +
-           ")";
-}
 
 Modo decideModo(const DataModule1& dm, const std::string& banco, bool respeitaCopia0) {
     if (respeitaCopia0) {
@@ -48,10 +40,10 @@ std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco) {
            (d->operacao == "conversao" ? " (como estava, ou convertido se a troca já foi feita)" : "");
 }
 
-PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(conv), ui_(ui) {
-    producao_ = conv.vgb_dirBD;
-    modo_ = conv.motivoNoProprioBanco.empty() ? decideModo(conv.dm(), producao_, respeitaCopia0)
-                                               : Modo{false, conv.motivoNoProprioBanco};
+PelaCopia::PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, bool respeitaCopia0)
+    : conv_(conv), ui_(ui) {
+    producao_ = producao;
+    modo_ = decideModo(conv.dm(), producao_, respeitaCopia0);
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);
@@ -74,19 +66,18 @@ PelaCopia::~PelaCopia() {
     if (!preparada_) return;
     try {
         conv_.dm().fechaPrincipal();
-        conv_.senhasAdiadas = nullptr;
-        conv_.vgb_dirBD = producao_;
+        adiando_ = false;
         recupera(diario_);
         if (!trocou_) {
             const std::string t = "O banco de dados " + producao_ + " ficou como estava, em uso.";
             ui_.status(t);
-            conv_.registro.nota(t);
+            conv_.registroExecucao().nota(t);
         }
     } catch (const std::exception& e) {
         const std::string t = "O banco de dados " + producao_ +
                               " ficou fora de uso; a próxima execução o devolve ao uso (" + e.what() + ")";
         ui_.status(t);
-        conv_.registro.nota(t);
+        conv_.registroExecucao().nota(t);
     }
 }
 
@@ -102,16 +93,22 @@ bool PelaCopia::religa(const std::string& banco) {
     return true;
 }
 
+bool PelaCopia::adia(const steps::Statement& s) {
+    if (!adiando_) return false;
+    senhas_.push_back(s);
+    return true;
+}
+
 void PelaCopia::aplicaSenhas() {
-    conv_.senhasAdiadas = nullptr;
+    adiando_ = false;
     DataModule1& dm = conv_.dm();
     dm.databaseSenhas = dm.dirExe + "QXPLENUC.FDB";
     // Alerts name the step the statement belongs to; the run's own number stays.
-    const int passo = conv_.vgb_Cur_Atu;
-    conv_.vgb_Cur_Atu = 28;
+    const int passo = conv_.passoAtual();
+    conv_.passoAtual() = 28;
     for (const auto& item : steps::catalogo()[27].items)
         if (const auto* s = std::get_if<steps::Statement>(&item); s && s->noBancoSenhas) conv_.executaItem(*s);
-    conv_.vgb_Cur_Atu = passo;
+    conv_.passoAtual() = passo;
 }
 
 // What a run cut off left, seen from its record: after the exchange, the
@@ -137,13 +134,13 @@ void PelaCopia::recupera(const troca::Diario& d) {
              d.guarda + ".";
     else t += "voltou ao uso como estava.";
     ui_.status(t);
-    conv_.registro.nota(t);
+    conv_.registroExecucao().nota(t);
 }
 
-void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
+std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     DataModule1& dm = conv_.dm();
     ui_.status(modo_.descreve() + ".");
-    if (!modo_.copia) return;
+    if (!modo_.copia) return producao_;
 
     // The copy needs the database's size again.
     exigeEspacoLivre(fs::path(producao_).parent_path().string() + "/", troca::tamanho(producao_),
@@ -182,16 +179,16 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     } catch (const fb::Error& e) {
         throw ErroExecucao("Não foi possível abrir a cópia " + copia_ + "; nada foi alterado", e.what());
     }
-    conv_.vgb_dirBD = copia_;
-    conv_.senhasAdiadas = &senhas_;
+    adiando_ = true;
     ui_.status("Cópia pronta em " + copia_);
+    return copia_;
 }
 
-bool PelaCopia::conclui() {
-    if (!preparada_) return false;
+std::string PelaCopia::conclui() {
+    if (!preparada_) return "";
     DataModule1& dm = conv_.dm();
     dm.fechaPrincipal();
-    conv_.senhasAdiadas = nullptr;
+    adiando_ = false;
     ui_.status("Gravando a cópia convertida…");
     ui_.processEvents();
     try {
@@ -205,15 +202,14 @@ bool PelaCopia::conclui() {
         throw ErroExecucao("Não foi possível pôr a cópia convertida " + copia_ + " no lugar de " + producao_, e.what());
     }
     trocou_ = true;
-    conv_.vgb_dirBD = producao_;
     troca::renomeia(copia_, anterior_);
     const std::string t = "Banco de dados convertido em uso: " + producao_ + "; o anterior ficou em " + anterior_;
     ui_.status(t);
-    conv_.registro.nota(t);
+    conv_.registroExecucao().nota(t);
     if (!senhas_.empty()) aplicaSenhas();
     trava_->apaga();
     preparada_ = false;
-    return true;
+    return producao_;
 }
 
 }  // namespace engine

@@ -12,22 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/execucao/contexto.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/run_ui.h"
+#include "engine/modos/modo.h"
 #include "engine/modos/troca.h"
 #include "steps/catalogue.h"
 
 namespace engine {
-
-class Conversao;
-class DataModule1;
-
-// Which way a run changes an existing database, and why.
-struct Modo {
-    bool copia = false;
-    std::string motivo;  // "motor embutido", "COPIA=0", "servidor remoto"...
-    std::string descreve() const;
-};
 
 // On a copy wherever this user may read the file and write its folder on
 // this machine (the embedded engine, or a server here); else in place.
@@ -37,41 +29,44 @@ Modo decideModo(const DataModule1& dm, const std::string& banco, bool respeitaCo
 // A database shut down by a run that was cut off, and what the next run does.
 std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco);
 
-class PelaCopia {
+class PelaCopia : public ModoDeExecucao {
 public:
     // After the settings are read: decides, and on the copy path takes the
     // one-run lock of this machine and finishes or undoes what a run cut off
     // left (the exchange and the security database's change, or production
     // back in use), removing its leftover copy.
-    PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0 = true);
-    ~PelaCopia();  // before the exchange: the copy goes, production back in use as it was
+    PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, bool respeitaCopia0 = true);
+    ~PelaCopia() override;  // before the exchange: the copy goes, production back in use as it was
     PelaCopia(const PelaCopia&) = delete;
     PelaCopia& operator=(const PelaCopia&) = delete;
 
-    const Modo& modo() const { return modo_; }
+    const Modo& modo() const override { return modo_; }
     // Held while the copy path is in use (for an undo's own exchange).
     troca::Trava* trava() { return trava_.get(); }
 
     // After the checks and questions, on an existing database about to
     // change (both connections closed on return). Says which way the run
     // goes; on a copy, the run's database becomes the copy.
-    void prepara(std::optional<ExecucaoUnica>& unica, int versao);
+    std::string prepara(std::optional<ExecucaoUnica>& unica, int versao) override;
+    // While the steps run on the copy, the security database's statements
+    // wait for the copy to take production's place.
+    bool adia(const steps::Statement& s) override;
     // After the steps, with the connections closed: the exchange.
-    // Returns whether the run's database changed back to production.
-    bool conclui();
+    // Returns production when the run's database changed back to it.
+    std::string conclui() override;
 
 private:
     void recupera(const troca::Diario& d);
     void aplicaSenhas();
     bool religa(const std::string& banco);
 
-    Conversao& conv_;
+    Contexto& conv_;
     RunUi& ui_;
     Modo modo_;
     std::string producao_, copia_, anterior_;
     std::unique_ptr<troca::Trava> trava_;
     troca::Diario diario_;
-    bool preparada_ = false, trocou_ = false;
+    bool preparada_ = false, trocou_ = false, adiando_ = false;
     std::vector<steps::Statement> senhas_;
 };
 

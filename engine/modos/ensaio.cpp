@@ -9,14 +9,14 @@
 #include "db/propriedades.h"
 #include "db/servicos.h"
 #include "engine/ajustes/conexoes.h"
-#include "engine/execucao/conversao.h"
-#include "engine/verificacoes/disco.h"
+#include "engine/execucao/entradas.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/conversao_copia.h"
+#include "engine/modos/troca.h"
+#include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/outras_conexoes.h"
 #include "engine/verificacoes/preflight.h"
-#include "engine/modos/troca.h"
 
 namespace fs = std::filesystem;
 
@@ -54,11 +54,10 @@ void descarta(const DataModule1& dm, const std::string& banco) {
 // Production copied as a file, as a run on a copy does, when this user may
 // and nobody else has it open: it is out of use only while the file is
 // copied. False when it cannot go that way (the backup and restore serve).
-bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para) {
-    PelaCopia guarda(leitura, ui);  // one run per database, and what a cut-off run left
+bool copiaArquivoDe(Contexto& leitura, RunUi& ui, const std::string& banco, const std::string& para) {
+    PelaCopia guarda(leitura, ui, banco);  // one run per database, and what a cut-off run left
     if (!guarda.modo().copia) return false;
     DataModule1& dm = leitura.dm();
-    const std::string banco = leitura.vgb_dirBD;
     {
         fb::Attachment db = fb::Attachment::open(dm.params(banco));
         if (!outrasConexoes(db, true).empty()) return false;
@@ -103,11 +102,11 @@ void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const st
 
 ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
     DataModule1 prod(dirExe);
-    Conversao leitura(ui, prod);
-    leitura.leINI();
+    const std::string producao = leConfiguracao(ui, prod);
+    const std::unique_ptr<Contexto> leitura = contextoForaDeExecucao(ui, prod);
     std::error_code ec;
-    if (!fs::exists(leitura.vgb_dirBD, ec))
-        throw Recusa("O ensaio precisa de um banco de dados existente: " + leitura.vgb_dirBD + " não existe.");
+    if (!fs::exists(producao, ec))
+        throw Recusa("O ensaio precisa de um banco de dados existente: " + producao + " não existe.");
 
     PastaEnsaio pasta;
     DataModule1 copia(pasta.dir);
@@ -120,19 +119,15 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
     ResultadoEnsaio r;
     try {
         ui.status("Copiando BD!");
-        if (!copiaArquivoDe(leitura, ui, banco))
-            copiaPara(copia, ui, leitura.vgb_dirBD, banco, pasta.dir + "producao.fbk");
+        if (!copiaArquivoDe(*leitura, ui, producao, banco))
+            copiaPara(copia, ui, producao, banco, pasta.dir + "producao.fbk");
         copiaPara(copia, ui, dirExe + "QXPLENUC.FDB", senhas, pasta.dir + "senhas.fbk");
 
-        Conversao conv(ui, copia);
-        conv.configuracaoPronta = true;
-        conv.vgb_dirBD = banco;
-        conv.motivoNoProprioBanco = "o ensaio já é uma cópia";
         const auto inicio = std::chrono::steady_clock::now();
-        conv.btnExecClick();
+        const ResultadoConversao conv = converteNoArquivo(ui, copia, banco, "o ensaio já é uma cópia");
         if (conv.cancelamento) throw Recusa(*conv.cancelamento);
         r.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-        r.alertas = conv.excecoes;
+        r.alertas = conv.alertas;
     } catch (...) {
         copia.fechaPrincipal();
         copia.fechaSenhas();

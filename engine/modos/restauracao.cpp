@@ -9,7 +9,7 @@
 #include "db/propriedades.h"
 #include "db/servicos.h"
 #include "engine/ajustes/conexoes.h"
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/entradas.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/modos/conversao_copia.h"
@@ -52,15 +52,15 @@ std::string maisNovo(const std::string& banco, const std::string& fim) {
 
 Restauracao restaura(const std::string& dirExe, RunUi& ui) {
     DataModule1 dm(dirExe);
-    Conversao conv(ui, dm);
-    conv.leINI();
+    const std::string banco = leConfiguracao(ui, dm);
+    const std::unique_ptr<Contexto> conv = contextoForaDeExecucao(ui, dm);
+    Registro& registro = conv->registroExecucao();
     std::error_code ec;
-    if (fs::exists(dirExe + "ToRv.ini", ec)) conv.registro.inicio(dirExe + "ToRv.log");
-    const std::string banco = conv.vgb_dirBD;
-    conv.registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario, dm.credenciais.senha);
+    if (fs::exists(dirExe + "ToRv.ini", ec)) registro.inicio(dirExe + "ToRv.log");
+    registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario, dm.credenciais.senha);
     dm.marca = ExecucaoUnica::marcaDestaExecucao();
 
-    PelaCopia guarda(conv, ui, false);
+    PelaCopia guarda(*conv, ui, banco, false);
     if (!guarda.modo().copia)
         throw Recusa("Não é possível restaurar " + banco + " (" + guarda.modo().motivo +
                      "): a troca de arquivos precisa da pasta do banco de dados nesta máquina, com permissão de "
@@ -133,7 +133,7 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
     const std::string t =
         "Banco de dados restaurado de " + r.origem + "; o que ele substituiu ficou em " + r.desfeito + ".";
     ui.status(t);
-    conv.registro.nota(t);
+    registro.nota(t);
     return r;
 }
 

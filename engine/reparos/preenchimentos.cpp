@@ -4,10 +4,11 @@
 // marked so that a later run fills the rows still empty once the rows allow
 // it (a value set since is never touched). Rows a step drops are named before
 // the run and once after it.
+#include "engine/reparos/preenchimentos.h"
+
 #include <string>
 #include <vector>
 
-#include "engine/execucao/conversao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/probes.h"
 
@@ -78,7 +79,15 @@ long long vazias(fb::Attachment& con, const steps::Preenchimento& p) {
 
 }  // namespace
 
-std::string Conversao::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados) {
+Preenchimentos::Preenchimentos(Contexto& ctx) : ctx_(ctx), dm_(ctx.dm()), vgb_Cur_Atu(ctx.passoAtual()) {}
+
+std::vector<std::string> Preenchimentos::tiraReparados() {
+    std::vector<std::string> r = std::move(reparados_);
+    reparados_.clear();
+    return r;
+}
+
+std::string Preenchimentos::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados) {
     auto& con = dm_.conPrincipal;
     std::string t;
     for (const auto& i : antesDoPasso ? p.antesDoPasso : p.impedimentos) {
@@ -93,7 +102,7 @@ std::string Conversao::impedimentosDe(const steps::Preenchimento& p, bool antesD
     return t;
 }
 
-bool Conversao::preenchimentoMarcado(const steps::Preenchimento& p) {
+bool Preenchimentos::preenchimentoMarcado(const steps::Preenchimento& p) {
     return !dm_.conPrincipal
                 .query("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " + literalNome(p.tabela) +
                        " AND RDB$FIELD_NAME = " + literalNome(p.coluna) +
@@ -101,7 +110,7 @@ bool Conversao::preenchimentoMarcado(const steps::Preenchimento& p) {
                 .rows.empty();
 }
 
-void Conversao::marcaPreenchimento(const steps::Preenchimento& p, bool pendente) {
+void Preenchimentos::marcaPreenchimento(const steps::Preenchimento& p, bool pendente) {
     auto& con = dm_.conPrincipal;
     if (!p.pendente.empty() || preenchimentoMarcado(p) == pendente) return;
     // A description a person gave the column is never replaced.
@@ -114,7 +123,7 @@ void Conversao::marcaPreenchimento(const steps::Preenchimento& p, bool pendente)
     if (auto erro = roda(con, comentario)) alerta(erro->what());
 }
 
-void Conversao::rodaPreenchimento(const steps::Statement& s) {
+void Preenchimentos::rodaPreenchimento(const steps::Statement& s) {
     const steps::Preenchimento& p = *s.preenchimento;
     auto& con = dm_.conPrincipal;
     auto erro = roda(con, s.sql);
@@ -135,14 +144,14 @@ void Conversao::rodaPreenchimento(const steps::Statement& s) {
     alerta(t);
 }
 
-void Conversao::rodaDescarte(const steps::Statement& s) {
+void Preenchimentos::rodaDescarte(const steps::Statement& s) {
     const steps::Descarte& d = *s.descarte;
     auto& con = dm_.conPrincipal;
     std::string nomeadas;
     size_t n = 0;
     try {
         // Without its table nothing is dropped; the step's own statement says what is missing.
-        if (haTabela(con, d.tabela) && haLinha(d.existe)) {
+        if (haTabela(con, d.tabela) && haLinha(con, d.existe)) {
             const auto r = con.query(d.linhas);
             n = r.rows.size();
             nomeadas = comoTexto(r);
@@ -166,14 +175,14 @@ void Conversao::rodaDescarte(const steps::Statement& s) {
            d.efeito + " pelo passo, como previsto (" + d.rotulo + "): " + nomeadas + ". " + ondeFicam(false) + ".");
 }
 
-std::string Conversao::ondeFicam(bool antes) const {
+std::string Preenchimentos::ondeFicam(bool antes) const {
     if (copiaLigada(dm_.dirExe))
         return antes ? "Ficam guardadas na cópia de segurança desta execução"
                      : "Estão guardadas na cópia de segurança desta execução";
     return "Esta execução não faz cópia de segurança (COPIA=0 em ToRv.ini): não ficam guardadas em lugar nenhum";
 }
 
-std::string Conversao::listaPreenchimentos(int versao) {
+std::string Preenchimentos::listaPreenchimentos(int versao) {
     auto& con = dm_.conPrincipal;
     std::string lista;
     for (const auto* s : steps::comPreenchimento()) {
@@ -186,12 +195,12 @@ std::string Conversao::listaPreenchimentos(int versao) {
     return lista;
 }
 
-std::string Conversao::listaDescartes(int versao) {
+std::string Preenchimentos::listaDescartes(int versao) {
     auto& con = dm_.conPrincipal;
     std::string lista;
     for (const auto* s : steps::comDescarte()) {
         const steps::Descarte& d = *s->descarte;
-        if (d.passo <= versao || !haTabela(con, d.tabela) || !haLinha(d.existe)) continue;
+        if (d.passo <= versao || !haTabela(con, d.tabela) || !haLinha(con, d.existe)) continue;
         try {
             const auto r = con.query(d.linhas);
             if (r.rows.empty()) continue;
@@ -205,7 +214,7 @@ std::string Conversao::listaDescartes(int versao) {
     return lista;
 }
 
-void Conversao::reparaPreenchimentos(int versao) {
+void Preenchimentos::reparaPreenchimentos(int versao) {
     auto& con = dm_.conPrincipal;
     const int atual = vgb_Cur_Atu;
     for (const auto* s : steps::comPreenchimento()) {
@@ -213,7 +222,7 @@ void Conversao::reparaPreenchimentos(int versao) {
         // Fills of the steps this run applied were done, or alerted, just now.
         if (p.passo > versao || !haColuna(con, p.tabela, p.coluna)) continue;
         const bool marcado = preenchimentoMarcado(p);
-        if (!marcado && (p.pendente.empty() || !haLinha(p.pendente))) continue;
+        if (!marcado && (p.pendente.empty() || !haLinha(con, p.pendente))) continue;
         vgb_Cur_Atu = p.passo;
         const std::string impede = impedimentosDe(p, false, true);
         if (!impede.empty()) {

@@ -2,12 +2,13 @@
 // or makes one, the swap of an old key for its replacement is one
 // transaction, the refused rows are listed before the first step, and later
 // runs make what an earlier one had to leave out.
+#include "engine/reparos/reparo.h"
+
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/execucao/acompanhamento.h"
-#include "engine/execucao/conversao.h"
 #include "engine/verificacoes/chaves.h"
 #include "engine/verificacoes/preflight.h"
 #include "engine/verificacoes/probes.h"
@@ -57,17 +58,10 @@ bool temReferida(fb::Attachment& con, const steps::Statement& s) {
 
 }  // namespace
 
-bool Conversao::haLinha(const std::string& consulta) {
-    try {
-        return !dm_.conPrincipal.query(consulta).rows.empty();
-    } catch (const fb::Error&) {
-        // A table the query reads is missing: the statement runs and the
-        // server says what is missing, as for any other statement.
-        return true;
-    }
-}
+ReparoDeChaves::ReparoDeChaves(Contexto& ctx, Preenchimentos& preenchimentos)
+    : ctx_(ctx), dm_(ctx.dm()), ui_(ctx.ui()), vgb_Cur_Atu(ctx.passoAtual()), preenchimentos_(preenchimentos) {}
 
-bool Conversao::restricaoPermite(const steps::Statement& s) {
+bool ReparoDeChaves::restricaoPermite(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
     const steps::Restricao& r = *s.restricao;
     if (restricaoPresente(con, r)) {
@@ -94,7 +88,7 @@ bool Conversao::restricaoPermite(const steps::Statement& s) {
     return false;
 }
 
-void Conversao::limpaIndiceOrfao(const steps::Statement& s) {
+void ReparoDeChaves::limpaIndiceOrfao(const steps::Statement& s) {
     // An index left behind by a constraint statement that never finished
     // would make the same statement fail on every later run.
     const std::string indice = indiceCriado(s);
@@ -114,13 +108,13 @@ void Conversao::limpaIndiceOrfao(const steps::Statement& s) {
     }
 }
 
-void Conversao::rodaTroca(const steps::Statement& s) {
+void ReparoDeChaves::rodaTroca(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
     const bool antiga = haRestricaoComNome(con, *s.restricao);
     const std::string remove = comoLinhas(s.remove), cria = comoLinhas(s.sql);
     try {
         // A key over a large table takes a while: reported as it goes.
-        Acompanhamento acomp(ui_, dm_.params(dm_.databasePrincipal), vgb_Cur_Atu, inicioPasso_, cria);
+        Acompanhamento acomp(ui_, dm_.params(dm_.databasePrincipal), vgb_Cur_Atu, ctx_.inicioPasso(), cria);
         acomp.executa([&] {
             fb::Transaction t = con.begin();
             if (antiga) t.execute(remove);
@@ -136,9 +130,9 @@ void Conversao::rodaTroca(const steps::Statement& s) {
     ui_.echo(cria);
 }
 
-bool Conversao::confirmaLinhasRecusadas(int versao) {
+bool ReparoDeChaves::confirmaLinhasRecusadas(int versao) {
     adiadas_.clear();
-    reparados_.clear();
+    preenchimentos_.tiraReparados();
     auto& con = dm_.conPrincipal;
     std::string lista;
     int casos = 0;
@@ -155,7 +149,8 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
         }
         ++casos;
     }
-    const std::string dados = listaPreenchimentos(versao), descartes = listaDescartes(versao);
+    const std::string dados = preenchimentos_.listaPreenchimentos(versao),
+                      descartes = preenchimentos_.listaDescartes(versao);
     if (lista.empty() && dados.empty() && descartes.empty()) return true;
     // The list's lines start with two blanks: the window may scroll them.
     std::string texto;
@@ -170,21 +165,20 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
                  "faltar, sem alterar valores já preenchidos.\r";
     if (!descartes.empty())
         texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
-                 ondeFicam(true) + ".\r";
-    return pergunta(*this, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
+                 preenchimentos_.ondeFicam(true) + ".\r";
+    return pergunta(ctx_.registroExecucao(), ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
 
-void Conversao::reparaRestricoes(int versao) {
+void ReparoDeChaves::reparaRestricoes(int versao) {
     auto& con = dm_.conPrincipal;
     const int atual = vgb_Cur_Atu;
-    std::vector<std::string> feitos = std::move(reparados_);
-    reparados_.clear();
+    std::vector<std::string> feitos = preenchimentos_.tiraReparados();
     for (const auto* s : steps::comRestricao()) {
         const steps::Restricao& r = *s->restricao;
         // Later steps were applied by this run, which made them or gave their alert.
         if (r.passo > versao || !temColunas(con, r) || !temReferida(con, *s) || restricaoPresente(con, r)) continue;
         vgb_Cur_Atu = r.passo;
-        executaItem(*s);
+        ctx_.executaItem(*s);
         if (restricaoPresente(con, r)) feitos.push_back(passoTabela(r) + ": " + descreve(r) + " criada.");
     }
     vgb_Cur_Atu = atual;

@@ -1,21 +1,22 @@
 #include "engine/verificacoes/estado.h"
 
 #include "db/propriedades.h"
+#include "engine/execucao/entradas.h"
 #include "engine/modos/conversao_copia.h"
+#include "engine/verificacoes/preflight.h"
 
 namespace engine {
 
-Estado leEstado(Conversao& conv) {
-    DataModule1& dm = conv.dm();
-    conv.leINI();
+Estado leEstado(RunUi& ui, DataModule1& dm) {
+    const std::string banco = leConfiguracao(ui, dm);
     Estado e;
-    e.banco = conv.vgb_dirBD;
+    e.banco = banco;
     e.servidor = dm.credenciais.servidor;
     e.usuario = dm.credenciais.usuario;
 
     dm.fechaPrincipal();
-    dm.databasePrincipal = conv.vgb_dirBD;
-    e.foraDeUso = foraDeUsoPorExecucaoInterrompida(conv.vgb_dirBD);
+    dm.databasePrincipal = banco;
+    e.foraDeUso = foraDeUsoPorExecucaoInterrompida(banco);
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& erro) {
@@ -24,7 +25,7 @@ Estado leEstado(Conversao& conv) {
     }
     e.foraDeUso.clear();  // in use: what is left to tidy up is no concern of its users
     try {
-        e.versao = conv.getVerTORV();
+        e.versao = leVersaoGravada(dm.conPrincipal).efetiva();
         const fb::Result r =
             dm.conPrincipal.query("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE");
         e.versaoServidor = r.first("V").value_or("");

@@ -4,7 +4,6 @@
 #include <set>
 #include <utility>
 
-#include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/modos/copia.h"
@@ -85,9 +84,9 @@ std::string nomeDa(Pergunta p) {
     return "pergunta";
 }
 
-bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto) {
+bool pergunta(Registro& registro, RunUi& ui, Pergunta p, const std::string& texto) {
     const bool sim = ui.confirma(p, texto);
-    conv.registro.pergunta(texto, sim);
+    registro.pergunta(texto, sim);
     return sim;
 }
 
@@ -136,7 +135,7 @@ std::string maisNovaQueOPrograma(int versao) {
            std::to_string(steps::kUltimaVersao) + "). Use a versão mais recente do CVTORV.";
 }
 
-Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, bool naCopia) {
+Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, bool perguntaConexoes, bool naCopia) {
     DataModule1& dm = conv.dm();
     Plano p;
     p.existe = existe;
@@ -150,8 +149,8 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
         return p;
     }
     dm.fechaPrincipal();
-    dm.databasePrincipal = conv.vgb_dirBD;
-    abre(&DataModule1::abrePrincipal, dm, "o banco de dados " + conv.vgb_dirBD + onde);
+    dm.databasePrincipal = banco;
+    abre(&DataModule1::abrePrincipal, dm, "o banco de dados " + banco + onde);
     abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas + onde);
     fb::Attachment& db = dm.conPrincipal;
 
@@ -162,8 +161,7 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
 
     const Catalogo cat(db);
     if (const auto faltam = falta(cat); !faltam.empty())
-        throw Recusa("O banco de dados " + conv.vgb_dirBD + " não é do TORV: faltam " + junta(faltam) +
-                     ". Nada foi alterado.");
+        throw Recusa("O banco de dados " + banco + " não é do TORV: faltam " + junta(faltam) + ". Nada foi alterado.");
 
     p.inferida = infere(cat);
     const int s = p.gravada.efetiva(), n = p.inferida.versao;
@@ -176,7 +174,7 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
         if (informada && *informada != n)
             throw Recusa(achado + ": a versão informada (" + std::to_string(*informada) +
                          ") não confere com a do banco (" + std::to_string(n) + "). Nada foi alterado.");
-        if (!informada && !pergunta(conv, ui, Pergunta::VersaoInferida,
+        if (!informada && !pergunta(conv.registroExecucao(), ui, Pergunta::VersaoInferida,
                                     achado + ".\rContinuar a partir da versão " + std::to_string(n) + "?"))
             throw Cancelada(nomeDa(Pergunta::VersaoInferida),
                             achado +
@@ -195,16 +193,15 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
                 lista += "\r  " + quem.back();
             }
             const std::string quantas = std::to_string(outras.size()) + (outras.size() == 1 ? " conexão" : " conexões");
-            if (!pergunta(conv, ui, Pergunta::OutrasConexoes,
-                          "Há outras conexões ao banco de dados " + conv.vgb_dirBD + " (" + quantas + "):" + lista +
+            if (!pergunta(conv.registroExecucao(), ui, Pergunta::OutrasConexoes,
+                          "Há outras conexões ao banco de dados " + banco + " (" + quantas + "):" + lista +
                               (naCopia ? "\rA conversão numa cópia tira o banco de dados de uso: "
                                          "essas conexões serão desfeitas e o que não gravaram se perde."
                                        : "") +
                               "\rContinuar mesmo assim?"))
-                throw Cancelada(
-                    nomeDa(Pergunta::OutrasConexoes),
-                    "Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" + lista + "\rNada foi alterado.");
-            conv.registro.outrasConexoes(quem);
+                throw Cancelada(nomeDa(Pergunta::OutrasConexoes),
+                                "Há outras conexões ao banco de dados " + banco + ":" + lista + "\rNada foi alterado.");
+            conv.registroExecucao().outrasConexoes(quem);
         }
     }
     return p;
@@ -212,10 +209,11 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
 
 void gravaVersaoAcordada(fb::Attachment& db, int versao) { gravaVersao(db, versao); }
 
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia) {
+std::string antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, const std::string& modo,
+                         const std::function<bool(int)>& confirmaLinhas, std::optional<int>* naCopia) {
     Plano p;
     try {
-        p = verifica(conv, ui, existe, true, naCopia != nullptr);
+        p = verifica(conv, ui, banco, existe, true, naCopia != nullptr);
     } catch (...) {
         // A refused run leaves nobody attached to either database.
         conv.dm().fechaPrincipal();
@@ -225,7 +223,7 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<
     if (!p.existe || !p.muda) return "";
     // The last question, on the rows as they stand and the version the run starts from.
     try {
-        if (!conv.confirmaLinhasRecusadas(p.retomaDe.value_or(p.gravada.efetiva())))
+        if (!confirmaLinhas(p.retomaDe.value_or(p.gravada.efetiva())))
             throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
                             "Conversão cancelada: há linhas que os próximos passos recusam. Nada foi alterado.");
     } catch (...) {
@@ -233,14 +231,14 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<
         conv.dm().fechaSenhas();
         throw;
     }
-    conv.registro.modo(conv.modo);
+    conv.registroExecucao().modo(modo);
     std::string copia;
     if (naCopia) {
         *naCopia = p.retomaDe;
         return "";
     }
     if (copiaLigada(conv.dm().dirExe))
-        copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva(), &conv.registro);
+        copia = copiaAntes(conv.dm(), ui, banco, p.gravada.efetiva(), &conv.registroExecucao());
     if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);
     return copia;
 }

@@ -102,4 +102,12 @@ std::string colunaSonda(char forma) {
     }
 }
 
+bool haLinha(fb::Attachment& con, const std::string& consulta) {
+    try {
+        return !con.query(consulta).rows.empty();
+    } catch (const fb::Error&) {
+        return true;
+    }
+}
+
 }  // namespace engine

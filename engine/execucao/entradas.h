@@ -1,0 +1,35 @@
+// The driver's entry points for what is done besides the press of
+// "Executar": reading the settings, a whole run on a file already chosen (a
+// rehearsal's copy), and the run's context for work outside a run (an undo).
+// The units that need them include this, never the driver.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/contexto.h"
+#include "engine/execucao/run_ui.h"
+
+namespace engine {
+
+// Reads ToRv.ini of `dm.dirExe` as a run does: the server and credentials go
+// to `dm`; returns the database's path. Errors pass through.
+std::string leConfiguracao(RunUi& ui, DataModule1& dm);
+
+struct ResultadoConversao {
+    std::optional<std::vector<std::string>> alertas;  // as the run gave them
+    std::optional<std::string> cancelamento;          // declined at a question: what was found
+};
+
+// A whole run on `banco`, with the settings already in `dm` (ToRv.ini is not
+// read), in place for `motivo` (a rehearsal: the file is itself a copy).
+ResultadoConversao converteNoArquivo(RunUi& ui, DataModule1& dm, const std::string& banco, const std::string& motivo);
+
+// The run's context outside a run, for work that may finish what a run cut
+// off left (the security database's statements of an exchange).
+std::unique_ptr<Contexto> contextoForaDeExecucao(RunUi& ui, DataModule1& dm);
+
+}  // namespace engine
