@@ -10,10 +10,10 @@
 #include "db/servicos.h"
 #include "engine/conexoes.h"
 #include "engine/conversao.h"
+#include "engine/conversao_copia.h"
 #include "engine/disco.h"
 #include "engine/erro_execucao.h"
 #include "engine/interrupcao.h"
-#include "engine/conversao_copia.h"
 #include "engine/outras_conexoes.h"
 #include "engine/preflight.h"
 #include "engine/troca.h"
@@ -63,7 +63,7 @@ bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para) {
         fb::Attachment db = fb::Attachment::open(dm.params(banco));
         if (!outrasConexoes(db, true).empty()) return false;
     }
-    guarda.trava()->grava({"ensaio", para, "", 0, false, 0, static_cast<long>(::getpid())});
+    guarda.trava()->grava({"ensaio", para, "", 0, false, 0, static_cast<long>(::getpid()), {}});
     fb::desligaBanco(dm.params(banco));
     try {
         troca::copiaArquivo(banco, para);
