@@ -8,7 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/opcoes.h"
-#include "engine/encerramento.h"
+#include "engine/execucao/encerramento.h"
 #include "steps/catalogue.h"
 #include "ui/principal.h"
 #include "ui/traducao.h"
