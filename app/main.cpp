@@ -36,8 +36,6 @@ int main(int argc, char** argv) {
     ui::TForm1 form1(std::string{});
     form1.show();
     form1.comecaEm(opcoes.dir, dirExe);
-    const int status = a.exec();
-    form1.DataModule1.fechaPrincipal();
-    form1.DataModule1.fechaSenhas();
-    engine::encerraProcesso(status);
+    // Every run has closed its connections when it ended.
+    engine::encerraProcesso(a.exec());
 }

@@ -4,6 +4,7 @@
 #include <ibase.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -21,6 +22,9 @@ namespace {
 
 // Quiet this long, a service has the lock folder looked at (then as often).
 constexpr auto kOlhaTravas = 5s;
+// Quiet this long after it was ended on a request to stop, an embedded action
+// is given up (a backup ended this way stops within a second).
+constexpr auto kAteParar = 10s;
 
 IMaster* master() {
     static IMaster* m = fb_get_master_interface();
@@ -225,7 +229,7 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         Relogio::time_point fimDaSaida{};
         auto visto = tamanho(espera.arquivo);
         const bool local = pelaPastaDeTravas(p.host);
-        Relogio::time_point olhouTravas{};
+        Relogio::time_point olhouTravas{}, derrubou{};
         for (;;) {
             if (!interrompida && espera.parar && espera.parar()) {
                 // A server finishes the action on its own once this side has
@@ -238,8 +242,13 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
                     throw ServicoInterrompido();
                 }
                 interrompida = true;
-                sinal = Relogio::now();
-                silencio = espera.parada;
+                sinal = derrubou = Relogio::now();
+                silencio = std::min<std::chrono::seconds>(espera.parada, kAteParar);
+            } else if (interrompida && Relogio::now() - derrubou > std::chrono::milliseconds(500)) {
+                // A signal that came while the action was starting found no
+                // attachment of it to end yet: it is ended as soon as it has one.
+                derruba(p, a);
+                derrubou = Relogio::now();
             }
             svc->query(&st, sizeof envia, envia, sizeof pede, pede, static_cast<unsigned>(resp.size()), resp.data());
             vivo();
