@@ -12,8 +12,10 @@
 #include "engine/conversao.h"
 #include "engine/conversao_copia.h"
 #include "engine/erro_execucao.h"
+#include "engine/espera_conexao.h"
 #include "engine/execucao_unica.h"
 #include "engine/outras_conexoes.h"
+#include "engine/pasta_torv.h"
 #include "engine/preflight.h"
 #include "engine/troca.h"
 
@@ -51,13 +53,14 @@ std::string maisNovo(const std::string& banco, const std::string& fim) {
 }  // namespace
 
 Restauracao restaura(const std::string& dirExe, RunUi& ui) {
+    const AvisoDeEspera aviso(ui);
     DataModule1 dm(dirExe);
     Conversao conv(ui, dm);
     conv.leINI();
     std::error_code ec;
-    if (fs::exists(dirExe + "ToRv.ini", ec)) conv.registro.inicio(dirExe + "ToRv.log");
+    if (fs::exists(dirExe + "ToRv.ini", ec)) conv.registro.inicio(caminhoRegistro(dirExe));
     const std::string banco = conv.vgb_dirBD;
-    conv.registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario, dm.credenciais.senha);
+    conv.registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario);
     dm.marca = ExecucaoUnica::marcaDestaExecucao();
 
     PelaCopia guarda(conv, ui, false);
@@ -102,8 +105,7 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
                                e.what());
         }
     }
-    const std::string quando = troca::carimbo();
-    r.desfeito = troca::nomeDesfeito(banco, quando);
+    r.desfeito = troca::nomeLivre([&](const std::string& q) { return troca::nomeDesfeito(banco, q); });
     troca::Diario d{"restauracao", de, r.desfeito, troca::inode(de), false, 0, static_cast<long>(::getpid())};
     trava.grava(d);
     try {
@@ -115,7 +117,12 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
     }
     try {
         troca::troca(de, banco);
-        troca::renomeia(de, r.desfeito);
+        r.desfeito = troca::renomeiaLivre(
+            de, r.desfeito, [&](const std::string& q) { return troca::nomeDesfeito(banco, q); },
+            [&](const std::string& outro) {
+                d.guarda = outro;
+                trava.grava(d);
+            });
         // The previous file was kept shut; as production it is back in use.
         const fb::Params p = dm.params(banco);
         try {
