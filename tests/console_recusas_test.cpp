@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/preflight.h"
+#include "engine/verificacoes/preflight.h"
 #include "tests/support/harness.h"
 #include "tests/support/paginas.h"
 #include "tests/support/processo.h"

@@ -13,8 +13,8 @@
 #include <functional>
 #include <iterator>
 
-#include "engine/arquivos_seguros.h"
-#include "engine/troca.h"
+#include "engine/ajustes/arquivos_seguros.h"
+#include "engine/modos/troca.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/erro_execucao.h"
-#include "engine/leitura_ini.h"
+#include "engine/ajustes/leitura_ini.h"
+#include "engine/execucao/erro_execucao.h"
 #include "tests/support/harness.h"
 #include "tests/support/testdb.h"
 
