@@ -99,9 +99,11 @@ std::string VersaoGravada::descreve() const {
     return "VER_CV é " + std::to_string(*valor);
 }
 
-VersaoGravada leVersaoGravada(fb::Attachment& db) {
+namespace {
+const char* const kLeVersao = "SELECT * FROM OP_PARAM";
+
+VersaoGravada versaoDe(const fb::Result& r) {
     VersaoGravada v;
-    const fb::Result r = db.query("SELECT * FROM OP_PARAM");
     const int i = r.columnIndex("VER_CV");
     v.coluna = i >= 0;
     v.linha = !r.rows.empty();
@@ -114,6 +116,9 @@ VersaoGravada leVersaoGravada(fb::Attachment& db) {
     else v.valor = std::stoi(t);
     return v;
 }
+}  // namespace
+
+VersaoGravada leVersaoGravada(fb::Attachment& db) { return versaoDe(db.query(kLeVersao)); }
 
 namespace {
 
@@ -174,7 +179,7 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
                                    ". Nada foi alterado; confira se DIRETORIO em " + dm.dirExe +
                                    "ToRv.ini aponta a base de dados do TORV.";
     if (!cat.tabelas.count("OP_PARAM")) throw Recusa(naoEDoTorv);
-    p.gravada = leVersaoGravada(db);
+    p.gravada = versaoDe(conv.leituras().consulta(db, kLeVersao, "versão gravada em OP_PARAM"));
     if (p.gravada.texto)
         throw Recusa("OP_PARAM.VER_CV de " + conv.vgb_dirBD + " contém \"" + *p.gravada.texto +
                      "\", que não é um número de versão. Nada foi alterado; grave em VER_CV o número da versão do "
