@@ -169,6 +169,23 @@ int console(const Opcoes& o, const std::string& dirExe) {
         return 1;
     }
     const std::string& dir = pasta.dir;
+    // --dir names the folder of ToRv.ini, never the file itself.
+    if (pasta.origem == engine::PastaTorv::Origem::Opcao) {
+        std::error_code ec;
+        const std::string dado = dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir;
+        if (std::filesystem::exists(dado, ec) && !std::filesystem::is_directory(dado, ec)) {
+            std::cerr << "cvtorv: --dir " << *o.dir << " nomeia um arquivo, não uma pasta: informe a pasta que "
+                      << "contém ToRv.ini e QXPLENUC.FDB (--dir " << std::filesystem::path(dado).parent_path().string()
+                      << ") e execute novamente." << std::endl;
+            return 1;
+        }
+        if (!std::filesystem::exists(dado, ec)) {
+            std::cerr << "cvtorv: --dir " << *o.dir << ": a pasta " << dado
+                      << " não existe; informe a pasta que contém ToRv.ini e QXPLENUC.FDB e execute novamente."
+                      << std::endl;
+            return 1;
+        }
+    }
     if (pasta.origem == engine::PastaTorv::Origem::Lembrada)
         std::cout << "Pasta do TORV: " << dir << " (a última usada na janela)" << std::endl;
     const bool ensaio = o.ensaio;

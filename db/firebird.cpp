@@ -363,11 +363,37 @@ Owned<IXpbBuilder> dpbFor(ThrowStatusWrapper& st, const Params& p) {
 }
 }  // namespace
 
+namespace {
+
+std::mutex esperaMutex;
+EsperaDeConexao esperaAtual;
+
+// An attach through a server goes through the installed way of waiting;
+// the library's failures become fb::Error wherever it runs.
+void conecta(const Params& p, const std::function<void()>& f) {
+    EsperaDeConexao e;
+    if (!p.host.empty()) {
+        std::lock_guard<std::mutex> g(esperaMutex);
+        e = esperaAtual;
+    }
+    const std::function<void()> protegido = [&] { guarded(f); };
+    if (e) e(p, protegido);
+    else protegido();
+}
+
+}  // namespace
+
+EsperaDeConexao trocaEsperaDeConexao(EsperaDeConexao nova) {
+    std::lock_guard<std::mutex> g(esperaMutex);
+    std::swap(esperaAtual, nova);
+    return nova;
+}
+
 Attachment Attachment::open(const Params& p) {
     exigeFirebirdLivre(p.host);
     Status s;
     Attachment a;
-    guarded([&] {
+    conecta(p, [&] {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = p.connectionString();
@@ -386,7 +412,7 @@ Attachment Attachment::create(const Params& p, const CreateOptions& o) {
     exigeFirebirdLivre(p.host);
     Status s;
     Attachment a;
-    guarded([&] {
+    conecta(p, [&] {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         dpb->insertInt(&s.w, isc_dpb_page_size, o.pageSize);
         dpb->insertString(&s.w, isc_dpb_set_db_charset, o.defaultCharset.c_str());

@@ -6,6 +6,7 @@
 // character set of the attachment and of the database.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -145,6 +146,15 @@ private:
     friend class Attachment;
     std::unique_ptr<Impl> impl_;
 };
+
+// How an attach through a server is waited for. By default the calling
+// thread waits for the library, which gives up on a server that accepted the
+// connection and never answers only after its own timeout (minutes). A front
+// end that must tell the user meanwhile installs its own way: it is given
+// the attach to run, runs it as it likes and lets its error through.
+using EsperaDeConexao = std::function<void(const Params&, const std::function<void()>& conecta)>;
+// Installs `nova` (empty: the default) and returns the one it replaces.
+EsperaDeConexao trocaEsperaDeConexao(EsperaDeConexao nova);
 
 // Cancels what every open attachment of this process is running (the
 // statement fails with cancelled()). Safe from any thread; not from a signal handler.

@@ -11,11 +11,15 @@
 
 #include "baseline/criacao.h"
 #include "db/trava_presa.h"
+#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/ajustes/pasta_torv.h"
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/interrupcao.h"
+#include "engine/execucao/marcador.h"
 #include "engine/modos/conversao_copia.h"
+#include "engine/verificacoes/caminho_banco.h"
 #include "engine/verificacoes/existencia.h"
 #include "engine/verificacoes/preflight.h"
 
@@ -24,6 +28,8 @@ namespace engine {
 Conversao::Conversao(RunUi& ui, DataModule1& dm) : registro(ui), ui_(ui), dm_(dm) {}
 
 void Conversao::btnExecClick() {
+    // A server that does not answer an attach is said while the run waits.
+    const AvisoDeEspera aviso(ui_);
     excecoes.reset();
     cancelamento.reset();
     // Without its settings file there is no run to record, and nothing is
@@ -67,7 +73,8 @@ void Conversao::btnExecClick() {
         // Refusals already say what they found and where; any other error
         // gets the line that says what the run was doing.
         if (dynamic_cast<const ErroExecucao*>(&e) || dynamic_cast<const Recusa*>(&e) ||
-            dynamic_cast<const OutraExecucao*>(&e) || dynamic_cast<const fb::FirebirdTravado*>(&e)) {
+            dynamic_cast<const OutraExecucao*>(&e) || dynamic_cast<const fb::FirebirdTravado*>(&e) ||
+            dynamic_cast<const seguro::Recusado*>(&e)) {
             registro.interrompido(e.what());
             throw;
         }
@@ -110,18 +117,29 @@ void Conversao::executa() {
     leituras_.etapa("verificações antes do primeiro passo", 0);
     adiadas_.clear();
     if (!configuracaoPronta) leINI();
-    registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
+    registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario);
+    // Names the run will use, refused before anything is attached or created.
+    exigeNomeDoMarcador(dm_.dirExe);
+    exigeCaminhoDoBanco(vgb_dirBD, dm_.credenciais.servidor, dm_.dirExe + "ToRv.ini");
     fazendo_ = "Preparando " + naBase(vgb_dirBD);
     PelaCopia pelaCopia(*this, ui_);
     modo = pelaCopia.modo().descreve();
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
-    const bool existe = bancoExiste(dm_.params(vgb_dirBD));
+    const bool existe = [&] {
+        try {
+            return bancoExiste(dm_.params(vgb_dirBD));
+        } catch (const fb::Error& e) {
+            if (const std::string x = explicaAbertura(e, vgb_dirBD); !x.empty()) throw ErroExecucao(x, e.what());
+            throw;
+        }
+    }();
     // One run per database: taken before the checks, so that they never count
     // this run's own attachment, and before anything changes.
     std::optional<ExecucaoUnica> unica;
     if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
     std::optional<int> retomaNaCopia;
-    antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
+    const Plano plano = antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
+    if (!plano.intocado.empty()) registro.nota(plano.intocado);
     if (!existe) {
         criaBD();
         registro.criado();
@@ -170,8 +188,11 @@ void Conversao::executa() {
     verificaInterrupcao();
 
     leituras_.etapa("verificações depois do último passo", vgb_Cur_Atu);
-    reparaPreenchimentos(v);
-    reparaRestricoes(v);
+    // A database left alone gets no repair either.
+    if (plano.intocado.empty()) {
+        reparaPreenchimentos(v);
+        reparaRestricoes(v);
+    }
     if (aplicou) gravaVerCVtorv();
     // Production back in use before anything waits for the user.
     if (pelaCopia.conclui()) {
@@ -183,7 +204,7 @@ void Conversao::executa() {
         mensagens.clear();
     } else {
         ui_.mensagem("CVTORV", "SISTEMA JÁ FOI CONVERTIDO!", 1);
-        if (v > steps::kUltimaVersao) ui_.mensagem("CVTORV", maisNovaQueOPrograma(v), 1);
+        if (!plano.intocado.empty() && plano.intocadoNaTela) ui_.mensagem("CVTORV", plano.intocado, 1);
     }
     if (excecoes) ui_.mostraAlertas(*excecoes);
     try {
@@ -277,6 +298,10 @@ void Conversao::criaBD() {
         baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
     } catch (const baseline::CriacaoConcorrente& e) {
         throw OutraExecucao(e.what());
+    } catch (const fb::Error& e) {
+        if (const std::string x = explicaCriacao(e, vgb_dirBD, dm_.dirExe + "ToRv.ini"); !x.empty())
+            throw ErroExecucao(x, e.what());
+        throw;
     }
 }
 

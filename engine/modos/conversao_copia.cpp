@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "db/propriedades.h"
+#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
@@ -81,6 +82,8 @@ PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(co
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);
+    } catch (const seguro::Recusado&) {
+        throw;  // something not of this tool's making at the record's name
     } catch (const std::system_error& e) {
         // The folder refuses the record: the run goes in place.
         modo_ = {false, "pasta sem permissão de escrita"};
@@ -147,7 +150,12 @@ void PelaCopia::recupera(const troca::Diario& d) {
     const bool trocou = d.inodeNovo != 0 && troca::inode(producao_) == d.inodeNovo;
     std::error_code ec;
     if (trocou) {
-        if (fs::exists(d.de, ec)) troca::renomeia(d.de, d.guarda);
+        // The name the record gives, or the next free one: never over a file.
+        if (seguro::tipoDe(d.de) == seguro::Tipo::Arquivo)
+            troca::renomeiaLivre(d.de, d.guarda, [&](const std::string& q) {
+                return d.operacao == "conversao" ? troca::nomeAnterior(producao_, d.versao, q)
+                                                 : troca::nomeDesfeito(producao_, q);
+            });
         if (d.senhas) aplicaSenhas();
     } else if (d.de == troca::nomeCopia(producao_) || d.de == troca::nomeRestaurando(producao_)) {
         fs::remove(d.de, ec);
@@ -184,7 +192,8 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
                      "a cópia do banco de dados " + producao_);
 
     copia_ = troca::nomeCopia(producao_);
-    anterior_ = troca::nomeAnterior(producao_, versao, troca::carimbo());
+    // A name nothing holds yet: the exchange must not meet it taken.
+    anterior_ = troca::nomeLivre([&](const std::string& q) { return troca::nomeAnterior(producao_, versao, q); });
     diario_ = {"conversao", copia_, anterior_, 0, false, versao, static_cast<long>(::getpid()), {}};
     trava_->grava(diario_);
     preparada_ = true;
@@ -271,7 +280,13 @@ bool PelaCopia::conclui() {
     }
     trocou_ = true;
     conv_.vgb_dirBD = producao_;
-    troca::renomeia(copia_, anterior_);
+    // Taken meanwhile: the next free stamp, recorded before the rename.
+    anterior_ = troca::renomeiaLivre(
+        copia_, anterior_, [&](const std::string& q) { return troca::nomeAnterior(producao_, diario_.versao, q); },
+        [&](const std::string& outro) {
+            diario_.guarda = outro;
+            trava_->grava(diario_);
+        });
     const std::string t = "Banco de dados convertido em uso: " + producao_ + "; o anterior ficou em " + anterior_;
     ui_.status(t);
     conv_.registro.nota(t);

@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 
 #include "db/propriedades.h"
 #include "db/servicos.h"
+#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/ajustes/conexoes.h"
 #include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/troca.h"
@@ -24,18 +27,14 @@ namespace engine {
 
 namespace {
 
-// A folder of its own for the copies; the server's user writes into it.
+// A folder of its own for the copies: a fresh random name, open to this user
+// and, through a server of this machine, to the server's user, who writes the
+// copies there; nobody else may add a name to it.
 struct PastaEnsaio {
     std::string dir;
-    PastaEnsaio() {
-        dir =
-            (fs::temp_directory_path() / ("cvtorv-ensaio-" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
-                .string() +
-            "/";
-        fs::create_directories(dir);
-        fs::permissions(dir, fs::perms::all);
-    }
+    explicit PastaEnsaio(const std::string& servidor)
+        : dir(seguro::pastaPrivada("cvtorv-ensaio-",
+                                   !servidor.empty() && arquivosDestaMaquina(servidor) ? "firebird" : "")) {}
     ~PastaEnsaio() {
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -102,6 +101,7 @@ void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const st
 }  // namespace
 
 ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
+    const AvisoDeEspera aviso(ui);
     DataModule1 prod(dirExe);
     Conversao leitura(ui, prod);
     leitura.leINI();
@@ -109,13 +109,18 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
     if (!fs::exists(leitura.vgb_dirBD, ec))
         throw Recusa("O ensaio precisa de um banco de dados existente: " + leitura.vgb_dirBD + " não existe.");
 
-    PastaEnsaio pasta;
+    PastaEnsaio pasta(prod.credenciais.servidor);
     DataModule1 copia(pasta.dir);
     copia.credenciais = prod.credenciais;
     const std::string banco = pasta.dir + "ensaio.fdb", senhas = pasta.dir + "QXPLENUC.FDB";
     // Settings of the copy: the backup of a copy is pointless. The password is
     // not written anywhere: the run is given its settings directly.
-    std::ofstream(pasta.dir + "ToRv.ini") << "[DATABASE]\nCOPIA=0\n";
+    {
+        const std::string ini = "[DATABASE]\nCOPIA=0\n";
+        const seguro::Fd f = seguro::criaNovo(pasta.dir + "ToRv.ini", seguro::donoPadrao());
+        if (::write(f.get(), ini.data(), ini.size()) != static_cast<ssize_t>(ini.size()))
+            throw std::system_error(errno, std::generic_category(), pasta.dir + "ToRv.ini");
+    }
 
     ResultadoEnsaio r;
     try {

@@ -9,8 +9,10 @@
 #include "db/propriedades.h"
 #include "db/servicos.h"
 #include "engine/ajustes/conexoes.h"
+#include "engine/ajustes/pasta_torv.h"
 #include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/troca.h"
@@ -51,13 +53,14 @@ std::string maisNovo(const std::string& banco, const std::string& fim) {
 }  // namespace
 
 Restauracao restaura(const std::string& dirExe, RunUi& ui) {
+    const AvisoDeEspera aviso(ui);
     DataModule1 dm(dirExe);
     Conversao conv(ui, dm);
     conv.leINI();
     std::error_code ec;
-    if (fs::exists(dirExe + "ToRv.ini", ec)) conv.registro.inicio(dirExe + "ToRv.log");
+    if (fs::exists(dirExe + "ToRv.ini", ec)) conv.registro.inicio(caminhoRegistro(dirExe));
     const std::string banco = conv.vgb_dirBD;
-    conv.registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario, dm.credenciais.senha);
+    conv.registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario);
     dm.marca = ExecucaoUnica::marcaDestaExecucao();
 
     PelaCopia guarda(conv, ui, false);
@@ -109,8 +112,7 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
                                e.what());
         }
     }
-    const std::string quando = troca::carimbo();
-    r.desfeito = troca::nomeDesfeito(banco, quando);
+    r.desfeito = troca::nomeLivre([&](const std::string& q) { return troca::nomeDesfeito(banco, q); });
     troca::Diario d{"restauracao", de, r.desfeito, troca::inode(de), false, 0, static_cast<long>(::getpid()), {}};
     if (deBackup) d.origem = r.origem;
     trava.grava(d);
@@ -123,7 +125,12 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
     }
     try {
         troca::troca(de, banco);
-        troca::renomeia(de, r.desfeito);
+        r.desfeito = troca::renomeiaLivre(
+            de, r.desfeito, [&](const std::string& q) { return troca::nomeDesfeito(banco, q); },
+            [&](const std::string& outro) {
+                d.guarda = outro;
+                trava.grava(d);
+            });
         // The previous file was kept shut; as production it is back in use.
         const fb::Params p = dm.params(banco);
         try {

@@ -8,6 +8,7 @@
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/modos/copia.h"
+#include "engine/verificacoes/caminho_banco.h"
 #include "engine/verificacoes/outras_conexoes.h"
 #include "steps/catalogue.h"
 
@@ -106,8 +107,13 @@ VersaoGravada versaoDe(const fb::Result& r) {
     const int i = r.columnIndex("VER_CV");
     v.coluna = i >= 0;
     v.linha = !r.rows.empty();
-    if (v.coluna && v.linha && r.rows.front()[i] && !r.rows.front()[i]->empty())
-        v.valor = std::stoi(*r.rows.front()[i]);
+    if (!v.coluna || !v.linha || !r.rows.front()[i]) return v;
+    // A number, as the server renders it; anything else is said as found.
+    std::string t = *r.rows.front()[i];
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (t.empty()) return v;
+    if (t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos) v.texto = t;
+    else v.valor = std::stoi(t);
     return v;
 }
 }  // namespace
@@ -156,21 +162,55 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
     }
     dm.fechaPrincipal();
     dm.databasePrincipal = conv.vgb_dirBD;
-    abre(&DataModule1::abrePrincipal, dm, "o banco de dados " + conv.vgb_dirBD + onde);
+    try {
+        dm.abrePrincipal();
+    } catch (const fb::Error& e) {
+        const std::string x = explicaAbertura(e, conv.vgb_dirBD);
+        throw ErroExecucao(x.empty() ? "Não foi possível abrir o banco de dados " + conv.vgb_dirBD + onde : x,
+                           e.what());
+    }
     abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas + onde);
     fb::Attachment& db = dm.conPrincipal;
 
-    // A database at the last version or beyond is not changed: nothing to guard.
+    // Known as this application's before anything of it is read.
+    const Catalogo cat(db);
+    const auto faltam = falta(cat);
+    const std::string naoEDoTorv = "O banco de dados " + conv.vgb_dirBD + " não é do TORV: faltam " + junta(faltam) +
+                                   ". Nada foi alterado; confira se DIRETORIO em " + dm.dirExe +
+                                   "ToRv.ini aponta a base de dados do TORV.";
+    if (!cat.tabelas.count("OP_PARAM")) throw Recusa(naoEDoTorv);
     p.gravada = versaoDe(conv.leituras().consulta(db, kLeVersao, "versão gravada em OP_PARAM"));
-    if (p.gravada.efetiva() >= steps::kUltimaVersao) return p;
+    if (p.gravada.texto)
+        throw Recusa("OP_PARAM.VER_CV de " + conv.vgb_dirBD + " contém \"" + *p.gravada.texto +
+                     "\", que não é um número de versão. Nada foi alterado; grave em VER_CV o número da versão do "
+                     "banco (0 a " +
+                     std::to_string(steps::kUltimaVersao) + ") e execute novamente.");
+    p.inferida = infere(cat);
+    // A database at the last version or beyond gets no step. One newer than
+    // the program, or whose catalogue does not show the last version (a step
+    // whose object failed apart), is left wholly alone: not even repaired.
+    if (p.gravada.efetiva() >= steps::kUltimaVersao) {
+        int semProva = 0;
+        for (const auto& e : steps::evidencias()) semProva += e.passo > p.inferida.versao;
+        if (p.gravada.efetiva() > steps::kUltimaVersao) {
+            p.intocado = maisNovaQueOPrograma(p.gravada.efetiva());
+        } else if (!faltam.empty()) {
+            // Nothing to convert and nothing to repair: said in the run log only.
+            p.intocado = naoEDoTorv;
+            p.intocadoNaTela = false;
+        } else if (semProva > 1) {
+            p.intocado = p.gravada.descreve() + ", mas " + conv.vgb_dirBD + " não tem o que os passos depois do " +
+                         std::to_string(p.inferida.versao) + " criam (como " +
+                         steps::evidencias()[steps::evidencias().size() - semProva].descricao() +
+                         "): nada foi alterado nem reparado. Confira se DIRETORIO aponta o banco certo, ou grave em "
+                         "VER_CV a versão que ele mostra (" +
+                         std::to_string(p.inferida.versao) + ") e execute novamente.";
+        }
+        return p;
+    }
+    if (!faltam.empty()) throw Recusa(naoEDoTorv);
     p.muda = true;
 
-    const Catalogo cat(db);
-    if (const auto faltam = falta(cat); !faltam.empty())
-        throw Recusa("O banco de dados " + conv.vgb_dirBD + " não é do TORV: faltam " + junta(faltam) +
-                     ". Nada foi alterado.");
-
-    p.inferida = infere(cat);
     const int s = p.gravada.efetiva(), n = p.inferida.versao;
     // Without VER_CV and without later objects: an old database, run as always.
     // One below: a step cut off in the middle, which this run resumes.
@@ -217,7 +257,7 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
 
 void gravaVersaoAcordada(fb::Attachment& db, int versao) { gravaVersao(db, versao); }
 
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia) {
+Plano antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia) {
     Plano p;
     try {
         p = verifica(conv, ui, existe, true, naCopia != nullptr);
@@ -227,7 +267,7 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<
         conv.dm().fechaSenhas();
         throw;
     }
-    if (!p.existe || !p.muda) return "";
+    if (!p.existe || !p.muda) return p;
     // The last question, on the rows as they stand and the version the run starts from.
     try {
         if (!conv.confirmaLinhasRecusadas(p.retomaDe.value_or(p.gravada.efetiva())))
@@ -239,15 +279,14 @@ std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<
         throw;
     }
     conv.registro.modo(conv.modo);
-    std::string copia;
     if (naCopia) {
         *naCopia = p.retomaDe;
-        return "";
+        return p;
     }
     if (copiaLigada(conv.dm().dirExe))
-        copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva(), &conv.registro);
+        p.copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva(), &conv.registro);
     if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);
-    return copia;
+    return p;
 }
 
 }  // namespace engine

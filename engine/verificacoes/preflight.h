@@ -44,6 +44,7 @@ bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto);
 struct VersaoGravada {
     bool coluna = false, linha = false;
     std::optional<int> valor;
+    std::optional<std::string> texto;  // VER_CV holds something that is not a version number
     int efetiva() const { return valor.value_or(0); }
     std::string descreve() const;  // "VER_CV vazio", "VER_CV é 3"...
 };
@@ -66,6 +67,11 @@ struct Plano {
     Inferencia inferida;
     bool muda = false;            // the run is going to change the database
     std::optional<int> retomaDe;  // the version agreed on, to be written before the steps
+    // Set when the database is left wholly alone (newer than the program, or
+    // a catalogue that does not show its stored version): why, for the user.
+    std::string intocado;
+    bool intocadoNaTela = true;  // said to the user as well as in the run log
+    std::string copia;           // the backup made before the first change ("" none)
 };
 
 // The checks alone (they change nothing). Refusals throw Recusa; a database
@@ -76,12 +82,13 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = 
 
 // The checks and every question that may decline the run, then the backup of
 // an existing database about to change and the version agreed on: nothing is
-// written before the last answer. Returns the path of the backup ("" when
-// none was made). A declined question throws Cancelada.
+// written before the last answer. Returns what the checks found, with the
+// path of the backup ("" when none was made). A declined question throws
+// Cancelada.
 // `naCopia` set: the run goes on a copy of the file, which is its way back: no
 // backup, and the version agreed on is handed back there for the copy
 // instead of being written to production.
-std::string antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia = nullptr);
+Plano antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia = nullptr);
 void gravaVersaoAcordada(fb::Attachment& db, int versao);
 
 // "O banco de dados está na versão 99, mais nova que a deste programa (45)."
