@@ -111,9 +111,10 @@ void Conversao::executa() {
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
     fazendo_ = "Preparando " + naBase(vgb_dirBD);
     PelaCopia pelaCopia(*this, ui_);
-    modo = pelaCopia.modo().descreve();
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
     const bool existe = bancoExiste(dm_.params(vgb_dirBD));
+    if (!existe) pelaCopia.bancoNovo();
+    modo = pelaCopia.modo().descreve();
     // One run per database: taken before the checks, so that they never count
     // this run's own attachment, and before anything changes.
     std::optional<ExecucaoUnica> unica;
@@ -121,6 +122,7 @@ void Conversao::executa() {
     std::optional<int> retomaNaCopia;
     antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
     if (!existe) {
+        ui_.status(modo + ".");
         criaBD();
         registro.criado();
         verificaInterrupcao();

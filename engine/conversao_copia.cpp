@@ -21,6 +21,7 @@ namespace engine {
 namespace {}  // namespace
 
 std::string Modo::descreve() const {
+    if (novo) return "Criação de um banco de dados novo (" + motivo + ")";
     return (copia ? "Conversão numa cópia do banco de dados (" : "Conversão no próprio banco de dados (") + motivo +
            ")";
 }
@@ -51,7 +52,7 @@ std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco) {
 PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(conv), ui_(ui) {
     producao_ = conv.vgb_dirBD;
     modo_ = conv.motivoNoProprioBanco.empty() ? decideModo(conv.dm(), producao_, respeitaCopia0)
-                                               : Modo{false, conv.motivoNoProprioBanco};
+                                              : Modo{false, conv.motivoNoProprioBanco};
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);
@@ -69,6 +70,8 @@ PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(co
     fs::remove(troca::nomeCopia(producao_), ec);
     fs::remove(troca::nomeRestaurando(producao_), ec);
 }
+
+void PelaCopia::bancoNovo() { modo_ = {false, "o arquivo não existia", true}; }
 
 PelaCopia::~PelaCopia() {
     if (!preparada_) return;

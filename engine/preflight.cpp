@@ -7,6 +7,7 @@
 #include "engine/conversao.h"
 #include "engine/copia.h"
 #include "engine/erro_execucao.h"
+#include "engine/interrupcao.h"
 #include "engine/outras_conexoes.h"
 #include "engine/run_ui.h"
 #include "steps/catalogue.h"
@@ -87,6 +88,11 @@ std::string nomeDa(Pergunta p) {
 
 bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto) {
     const bool sim = ui.confirma(p, texto);
+    // A signal closes the open question: its "Não" is nobody's answer.
+    if (interrupcaoPedida()) {
+        conv.registro.perguntaInterrompida(texto);
+        throw Interrompida(conv.vgb_Cur_Atu);
+    }
     conv.registro.pergunta(texto, sim);
     return sim;
 }
