@@ -122,7 +122,6 @@ void Conversao::executa() {
     std::optional<int> retomaNaCopia;
     antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
     if (!existe) {
-        ui_.status(modo + ".");
         criaBD();
         registro.criado();
         verificaInterrupcao();
@@ -145,6 +144,7 @@ void Conversao::executa() {
             throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
                             "Conversão cancelada: há linhas que os próximos passos recusam.");
         registro.modo(modo);
+        ui_.status(modo + ".");  // as an existing database's way is said
     }
     if (existe && v < steps::kUltimaVersao) {
         pelaCopia.prepara(unica, gravada);
