@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/interrupcao.h"
+#include "engine/execucao/interrupcao.h"
 #include "support/harness.h"
 #include "support/testdb.h"
 #include "tests/support/qt_env.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/situacao.h"
+#include "engine/verificacoes/situacao.h"
 
 namespace ui {
 
