@@ -9,9 +9,9 @@
 
 #include "db/propriedades.h"
 #include "engine/execucao/conversao.h"
+#include "engine/execucao/erro_execucao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/disco.h"
-#include "engine/execucao/erro_execucao.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace fs = std::filesystem;
