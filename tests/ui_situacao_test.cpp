@@ -213,9 +213,10 @@ TEST(JanelaSituacao, TheUndoQuestionStartsOnNaoAndNamesBothFiles) {
             ASSERT_NE(d, nullptr) << m->metaObject()->className();
             texto = d->lblMsg->text();
             naoPadrao = d->btnNao->isDefault() && !d->btnSim->isDefault();
-            naoComFoco = QApplication::focusWidget() == d->btnNao;
+            // The dialog's own focus: the window system may not have activated it yet.
+            naoComFoco = d->focusWidget() == d->btnNao;
             simVisivel = d->btnSim->isVisible();
-            qtteste::tecla(QApplication::focusWidget(), Qt::Key_Return, QStringLiteral("\r"));
+            qtteste::tecla(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return, QStringLiteral("\r"));
         });
         f.btnRestaurarClick();
         ASSERT_TRUE(pergunta.abriu());
