@@ -15,6 +15,7 @@
 #include <set>
 
 #include "db/guarda_rede.h"
+#include "db/trava_presa.h"
 
 using namespace Firebird;
 
@@ -319,16 +320,22 @@ std::optional<std::string> Result::first(const std::string& column) const {
 struct Attachment::Impl {
     Owned<IAttachment> att;
     int lockTimeout = -1;
-    explicit Impl(Owned<IAttachment> a, int espera) : att(std::move(a)), lockTimeout(espera) { registra(att.get()); }
+    std::string host;  // "" embedded
+    Impl(Owned<IAttachment> a, int espera, std::string h) : att(std::move(a)), lockTimeout(espera), host(std::move(h)) {
+        registra(att.get());
+    }
     ~Impl() {
         if (!att) return;
         esquece(att.get());
         Status s;
         try {
-            att->detach(&s.w);
+            // A detach goes through the lock folder's mutexes too.
+            chamadaVigiada([&] { att->detach(&s.w); }, host);
             lettingGo(att);
         } catch (const FbException&) {
             // the connection is gone: releasing the handle is all that is left
+        } catch (const FirebirdTravado&) {
+            lettingGo(att);  // the engine waits for ever: the handle is left to it
         }
     }
 };
@@ -357,20 +364,26 @@ Owned<IXpbBuilder> dpbFor(ThrowStatusWrapper& st, const Params& p) {
 }  // namespace
 
 Attachment Attachment::open(const Params& p) {
+    exigeFirebirdLivre(p.host);
     Status s;
     Attachment a;
     guarded([&] {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = p.connectionString();
-        Owned<IAttachment> att(
-            prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
-        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout);
+        Owned<IAttachment> att;
+        chamadaVigiada(
+            [&] {
+                att.reset(prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+            },
+            p.host);
+        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout, p.host);
     });
     return a;
 }
 
 Attachment Attachment::create(const Params& p, const CreateOptions& o) {
+    exigeFirebirdLivre(p.host);
     Status s;
     Attachment a;
     guarded([&] {
@@ -381,24 +394,33 @@ Attachment Attachment::create(const Params& p, const CreateOptions& o) {
         if (!o.forcedWrites) dpb->insertInt(&s.w, isc_dpb_force_write, 0);
         Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = p.connectionString();
-        Owned<IAttachment> att(
-            prov->createDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
-        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout);
+        Owned<IAttachment> att;
+        chamadaVigiada(
+            [&] {
+                att.reset(prov->createDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+            },
+            p.host);
+        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout, p.host);
     });
     return a;
 }
 
 void Attachment::setForcedWrites(const Params& p, bool on) {
+    exigeFirebirdLivre(p.host);
     Status s;
     guarded([&] {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         dpb->insertInt(&s.w, isc_dpb_force_write, on ? 1 : 0);
         Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = p.connectionString();
-        Owned<IAttachment> att(
-            prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
-        att->detach(&s.w);
-        lettingGo(att);
+        chamadaVigiada(
+            [&] {
+                Owned<IAttachment> att(
+                    prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+                att->detach(&s.w);
+                lettingGo(att);
+            },
+            p.host);
     });
 }
 
@@ -484,6 +506,10 @@ std::string Attachment::plan(const std::string& sql) {
 
 Transaction::Transaction() = default;
 Transaction::~Transaction() {
+    if (impl_ && firebirdTravado()) {
+        (void)impl_->tra.release();  // the engine waits for ever: the handle is left to it
+        return;
+    }
     if (impl_) {
         try {
             rollback();

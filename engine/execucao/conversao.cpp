@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
+#include "db/trava_presa.h"
 #include "engine/ajustes/pasta_torv.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/execucao_unica.h"
@@ -66,7 +67,7 @@ void Conversao::btnExecClick() {
         // Refusals already say what they found and where; any other error
         // gets the line that says what the run was doing.
         if (dynamic_cast<const ErroExecucao*>(&e) || dynamic_cast<const Recusa*>(&e) ||
-            dynamic_cast<const OutraExecucao*>(&e)) {
+            dynamic_cast<const OutraExecucao*>(&e) || dynamic_cast<const fb::FirebirdTravado*>(&e)) {
             registro.interrompido(e.what());
             throw;
         }

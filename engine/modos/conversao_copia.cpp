@@ -13,6 +13,7 @@
 #include "engine/execucao/erro_execucao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/disco.h"
+#include "engine/verificacoes/outras_conexoes.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,30 @@ std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco) {
     return "uma conversão interrompida (processo " + std::to_string(d->pid) +
            ") deixou o banco de dados fora de uso; a próxima execução o devolve ao uso" +
            (d->operacao == "conversao" ? " (como estava, ou convertido se a troca já foi feita)" : "");
+}
+
+std::string pendenteDeExecucaoInterrompida(const std::string& banco) {
+    const auto d = troca::leDiario(banco);
+    if (!d || d->inodeNovo == 0 || troca::inode(banco) != d->inodeNovo) return "";
+    std::vector<std::string> falta;
+    std::error_code ec;
+    if (fs::exists(d->de, ec))
+        falta.push_back("o arquivo anterior ainda se chama " + d->de + " (passa a " + d->guarda + ")");
+    if (d->senhas) falta.push_back("a mudança do banco de segurança QXPLENUC.FDB (passo 28) ainda não foi feita");
+    if (!d->origem.empty() && fs::exists(d->origem, ec))
+        falta.push_back("a cópia de segurança " + d->origem + " ainda não foi marcada como restaurada");
+    std::string t = "uma " + std::string(d->operacao == "conversao" ? "conversão" : "restauração") +
+                    " interrompida (processo " + std::to_string(d->pid) +
+                    ") já pôs o banco de dados no lugar, mas deixou por completar: ";
+    for (size_t i = 0; i < falta.size(); ++i) t += (i ? "; " : "") + falta[i];
+    return falta.empty() ? "" : t + ". A próxima execução os completa";
+}
+
+std::string nomeUsada(const std::string& fbk) { return fbk + ".restaurada"; }
+
+void marcaUsada(const std::string& fbk) {
+    std::error_code ec;
+    if (fs::exists(fbk, ec)) troca::renomeia(fbk, nomeUsada(fbk));
 }
 
 PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(conv), ui_(ui) {
@@ -131,15 +156,23 @@ void PelaCopia::recupera(const troca::Diario& d) {
         fs::remove(d.de, ec);
     }
     const bool estavaFora = religa(producao_);
+    if (trocou && !d.origem.empty()) marcaUsada(d.origem);
     trava_->apaga();
+    if (trocou) recuperada_ = d;
     if (preparada_) return;  // this run's own undo says it
-    std::string t = "Uma execução interrompida deixou o banco de dados " + producao_ +
-                    (estavaFora ? " fora de uso" : " a meio da troca") + ": ";
+    std::string t;
     if (trocou)
-        t += "a troca já tinha sido feita; o banco de dados é o " +
-             std::string(d.operacao == "conversao" ? "convertido" : "restaurado") + " e o anterior ficou em " +
-             d.guarda + ".";
-    else t += "voltou ao uso como estava.";
+        t = "Uma execução interrompida deixou o banco de dados " + producao_ + (estavaFora ? " fora de uso" : "") +
+            " a meio da troca: a troca já tinha sido feita; o banco de dados é o " +
+            std::string(d.operacao == "conversao" ? "convertido" : "restaurado") + " e o anterior ficou em " +
+            d.guarda + ".";
+    else if (estavaFora)
+        t = "Uma execução interrompida deixou o banco de dados " + producao_ +
+            " fora de uso: voltou ao uso como estava.";
+    else
+        // Cut off before it took production out of use: production never changed.
+        t = "Uma execução interrompida não chegou a mudar o banco de dados " + producao_ +
+            ": ele continuou em uso como estava, e o que ela deixou ao lado dele foi removido.";
     ui_.status(t);
     conv_.registro.nota(t);
 }
@@ -155,10 +188,17 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
 
     copia_ = troca::nomeCopia(producao_);
     anterior_ = troca::nomeAnterior(producao_, versao, troca::carimbo());
-    diario_ = {"conversao", copia_, anterior_, 0, false, versao, static_cast<long>(::getpid())};
+    diario_ = {"conversao", copia_, anterior_, 0, false, versao, static_cast<long>(::getpid()), {}};
     trava_->grava(diario_);
     preparada_ = true;
 
+    // Whoever is attached when production is shut is disconnected: counted
+    // now, for the run log.
+    std::size_t outras = 0;
+    try {
+        if (dm.conPrincipal.isOpen()) outras = outrasConexoes(dm.conPrincipal, true).size();
+    } catch (const fb::Error&) {
+    }
     dm.fechaPrincipal();
     dm.fechaSenhas();
     if (unica) unica->solta();
@@ -170,6 +210,11 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
         throw ErroExecucao("Não foi possível tirar de uso o banco de dados " + producao_ + "; nada foi alterado",
                            e.what());
     }
+    if (outras)
+        conv_.registro.nota(outras == 1 ? "1 conexão de outro programa foi desfeita ao tirar o banco de dados de uso"
+                                        : std::to_string(outras) +
+                                              " conexões de outros programas foram desfeitas ao tirar o banco de "
+                                              "dados de uso");
     ui_.status("Copiando BD!");
     ui_.processEvents();
     try {

@@ -10,13 +10,13 @@
 #include "db/servicos.h"
 #include "engine/ajustes/conexoes.h"
 #include "engine/execucao/conversao.h"
-#include "engine/verificacoes/disco.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/conversao_copia.h"
+#include "engine/modos/troca.h"
+#include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/outras_conexoes.h"
 #include "engine/verificacoes/preflight.h"
-#include "engine/modos/troca.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +63,7 @@ bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para) {
         fb::Attachment db = fb::Attachment::open(dm.params(banco));
         if (!outrasConexoes(db, true).empty()) return false;
     }
-    guarda.trava()->grava({"ensaio", para, "", 0, false, 0, static_cast<long>(::getpid())});
+    guarda.trava()->grava({"ensaio", para, "", 0, false, 0, static_cast<long>(::getpid()), {}});
     fb::desligaBanco(dm.params(banco));
     try {
         troca::copiaArquivo(banco, para);

@@ -73,6 +73,13 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& co
     troca::Trava& trava = *guarda.trava();
 
     Restauracao r;
+    // An undo cut off after its exchange has just been completed: that was the undo asked for.
+    if (const auto& d = guarda.recuperada(); d && d->operacao == "restauracao") {
+        r.origem = d->origem.empty() ? d->de : d->origem;
+        r.desfeito = d->guarda;
+        conv.registro.nota("a restauração interrompida foi completada; o que ela substituiu ficou em " + r.desfeito);
+        return r;
+    }
     r.origem = aRestaurar(banco);
     const bool deBackup = !r.origem.ends_with(".anterior");
     if (r.origem.empty())
@@ -111,7 +118,8 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& co
     }
     const std::string quando = troca::carimbo();
     r.desfeito = troca::nomeDesfeito(banco, quando);
-    troca::Diario d{"restauracao", de, r.desfeito, troca::inode(de), false, 0, static_cast<long>(::getpid())};
+    troca::Diario d{"restauracao", de, r.desfeito, troca::inode(de), false, 0, static_cast<long>(::getpid()), {}};
+    if (deBackup) d.origem = r.origem;
     trava.grava(d);
     try {
         fb::desligaBanco(dm.params(banco));
@@ -136,9 +144,12 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& co
                                " (a próxima execução completa ou desfaz a troca)",
                            e.what());
     }
+    // Put back once: a second undo goes further back, never to it again.
+    if (deBackup) marcaUsada(r.origem);
     trava.apaga();
     const std::string t =
-        "Banco de dados restaurado de " + r.origem + "; o que ele substituiu ficou em " + r.desfeito + ".";
+        "Banco de dados restaurado de " + r.origem + "; o que ele substituiu ficou em " + r.desfeito +
+        (deBackup ? "; a cópia de segurança ficou marcada como restaurada (" + nomeUsada(r.origem) + ")." : ".");
     ui.status(t);
     conv.registro.nota(t);
     return r;

@@ -195,6 +195,7 @@ std::optional<Diario> interpreta(const std::string& texto) {
             else if (k == "senhas") d.senhas = v == "1";
             else if (k == "versao") d.versao = std::stoi(v);
             else if (k == "pid") d.pid = std::stol(v);
+            else if (k == "origem") d.origem = v;
         } catch (const std::exception&) {
             continue;
         }
@@ -232,7 +233,9 @@ std::optional<Diario> leDiario(const std::string& banco) {
 void Trava::grava(const Diario& d) {
     std::ostringstream o;
     o << "pid=" << d.pid << "\nversao=" << d.versao << "\nde=" << d.de << "\nguarda=" << d.guarda
-      << "\ninode=" << d.inodeNovo << "\nsenhas=" << (d.senhas ? 1 : 0) << "\noperacao=" << d.operacao << "\n";
+      << "\ninode=" << d.inodeNovo << "\nsenhas=" << (d.senhas ? 1 : 0);
+    if (!d.origem.empty()) o << "\norigem=" << d.origem;
+    o << "\noperacao=" << d.operacao << "\n";
     const std::string t = o.str();
     // Appended, never rewritten: a cut while writing leaves the previous
     // record whole (operacao comes last and closes a record).

@@ -53,6 +53,7 @@ struct Diario {
     bool senhas = false;   // the security database's change waits for the exchange
     int versao = 0;        // production's version before
     long pid = 0;
+    std::string origem;  // an undo's backup, marked as put back once the exchange is done
 };
 
 // The record as it stands, read without the lock (for --estado).

@@ -1,6 +1,7 @@
 #include "engine/verificacoes/estado.h"
 
 #include "db/propriedades.h"
+#include "engine/execucao/execucao_unica.h"
 #include "engine/modos/conversao_copia.h"
 
 namespace engine {
@@ -16,9 +17,14 @@ Estado leEstado(Conversao& conv) {
     dm.fechaPrincipal();
     dm.databasePrincipal = conv.vgb_dirBD;
     e.foraDeUso = foraDeUsoPorExecucaoInterrompida(conv.vgb_dirBD);
+    e.pendente = pendenteDeExecucaoInterrompida(conv.vgb_dirBD);
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& erro) {
+        if (erro.openedElsewhere()) {
+            e.emUso = arquivoEmUso(conv.vgb_dirBD);
+            return e;
+        }
         if (e.foraDeUso.empty() || !fb::foraDeUso(erro)) throw;
         return e;
     }

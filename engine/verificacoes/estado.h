@@ -19,6 +19,10 @@ struct Estado {
     // Set when a run cut off left the database shut: what the next run does.
     // Nothing else is read then.
     std::string foraDeUso;
+    // Set when another program has the file open (embedded): who. Nothing else is read then.
+    std::string emUso;
+    // What a run cut off after its exchange left for the next run to finish.
+    std::string pendente;
 };
 
 // Reads ToRv.ini and attaches to the production database only (never the
