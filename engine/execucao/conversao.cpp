@@ -123,7 +123,6 @@ void Conversao::executa() {
     exigeCaminhoDoBanco(vgb_dirBD, dm_.credenciais.servidor, dm_.dirExe + "ToRv.ini");
     fazendo_ = "Preparando " + naBase(vgb_dirBD);
     PelaCopia pelaCopia(*this, ui_);
-    modo = pelaCopia.modo().descreve();
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
     const bool existe = [&] {
         try {
@@ -133,6 +132,8 @@ void Conversao::executa() {
             throw;
         }
     }();
+    if (!existe) pelaCopia.bancoNovo();
+    modo = pelaCopia.modo().descreve();
     // One run per database: taken before the checks, so that they never count
     // this run's own attachment, and before anything changes.
     std::optional<ExecucaoUnica> unica;
@@ -163,6 +164,7 @@ void Conversao::executa() {
             throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
                             "Conversão cancelada: há linhas que os próximos passos recusam.");
         registro.modo(modo);
+        ui_.status(modo + ".");  // as an existing database's way is said
     }
     if (existe && v < steps::kUltimaVersao) {
         pelaCopia.prepara(unica, gravada);

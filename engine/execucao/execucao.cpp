@@ -45,7 +45,10 @@ void Conversao::comEspera(fb::Attachment& con, const std::function<void()>& f, c
                          vgb_Cur_Atu, inicioPasso_, sql);
     const auto fim = [&] {
         con.setLockTimeout(limite);
-        if (esperou) ui_.status("Convertendo BD!");
+        if (esperou) {
+            ui_.aguardaBloqueio(false);
+            ui_.status("Convertendo BD!");
+        }
         // The bar leaves the step's share it moved in.
         if (acomp.mostrou()) ui_.progressPos(pbPos_);
     };
@@ -63,7 +66,10 @@ void Conversao::comEspera(fb::Attachment& con, const std::function<void()>& f, c
                 throw;
             }
             restante -= fatia;
-            if (!esperou) ui_.status("Aguardando bloqueio de outra conexão…");
+            if (!esperou) {
+                ui_.status("Aguardando bloqueio de outra conexão…");
+                ui_.aguardaBloqueio(true);
+            }
             esperou = true;
             ui_.processEvents();
         }

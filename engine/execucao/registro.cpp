@@ -112,6 +112,10 @@ void Registro::pergunta(const std::string& texto, bool sim) {
     escreve("pergunta: " + texto + "\nresposta: " + (sim ? "Sim" : "Não"));
 }
 
+void Registro::perguntaInterrompida(const std::string& texto) {
+    escreve("pergunta: " + texto + "\nsem resposta: fechada por um sinal de término");
+}
+
 void Registro::outrasConexoes(const std::vector<std::string>& quem) {
     std::string t = "seguiu com outras conexões ao banco de dados:";
     for (const auto& q : quem) t += "\n" + q;

@@ -39,6 +39,8 @@ public:
     void copia(const std::string& caminho, std::optional<std::uintmax_t> bytes);
     // A question asked before the run changes anything, and its answer.
     void pergunta(const std::string& texto, bool sim);
+    // A question closed by a request to end the process: nobody answered it.
+    void perguntaInterrompida(const std::string& texto);
     // The other clients attached when the run went ahead anyway.
     void outrasConexoes(const std::vector<std::string>& quem);
     void versaoAntes(int v, int pendentes);

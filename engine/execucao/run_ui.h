@@ -58,6 +58,9 @@ public:
     // A statement has run for more than a few seconds: called on the run's
     // thread every few seconds until it ends (the statement runs on another).
     virtual void andamentoPasso(const AndamentoPasso& /*a*/) {}
+    // A statement began (true) or ended (false) waiting for a lock that
+    // another attachment holds: the front end shows that the run is alive.
+    virtual void aguardaBloqueio(bool /*aguardando*/) {}
     // The run log cannot be written (said once per run; the run goes on).
     virtual void avisoRegistro(const std::string& texto) { std::cerr << "cvtorv: " << texto << std::endl; }
     // The run log is not beside ToRv.ini (its folder cannot be written) but at `caminho`.

@@ -24,6 +24,7 @@ namespace engine {
 namespace {}  // namespace
 
 std::string Modo::descreve() const {
+    if (novo) return "Criação de um banco de dados novo (" + motivo + ")";
     return (copia ? "Conversão numa cópia do banco de dados (" : "Conversão no próprio banco de dados (") + motivo +
            ")";
 }
@@ -98,6 +99,8 @@ PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(co
     fs::remove(troca::nomeCopia(producao_), ec);
     fs::remove(troca::nomeRestaurando(producao_), ec);
 }
+
+void PelaCopia::bancoNovo() { modo_ = {false, "o arquivo não existia", true}; }
 
 PelaCopia::~PelaCopia() {
     if (!preparada_) return;

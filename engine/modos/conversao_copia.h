@@ -23,10 +23,12 @@ namespace engine {
 class Conversao;
 class DataModule1;
 
-// Which way a run changes an existing database, and why.
+// Which way a run changes an existing database, and why; or that it makes a
+// new one (no file where ToRv.ini points).
 struct Modo {
     bool copia = false;
     std::string motivo;  // "motor embutido", "COPIA=0", "servidor remoto"...
+    bool novo = false;
     std::string descreve() const;
 };
 
@@ -59,6 +61,8 @@ public:
     PelaCopia& operator=(const PelaCopia&) = delete;
 
     const Modo& modo() const { return modo_; }
+    // The run creates the database: nothing to copy, the steps run on the new file.
+    void bancoNovo();
     // Held while the copy path is in use (for an undo's own exchange).
     troca::Trava* trava() { return trava_.get(); }
     // The exchange of a run cut off that this one completed ("conversao" or

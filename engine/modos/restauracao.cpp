@@ -52,7 +52,12 @@ std::string maisNovo(const std::string& banco, const std::string& fim) {
 
 }  // namespace
 
-Restauracao restaura(const std::string& dirExe, RunUi& ui) {
+std::string aRestaurar(const std::string& banco) {
+    const std::string anterior = maisNovo(banco, ".anterior");
+    return anterior.empty() ? maisNovo(banco, ".fbk") : anterior;
+}
+
+Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& confirmada) {
     const AvisoDeEspera aviso(ui);
     DataModule1 dm(dirExe);
     Conversao conv(ui, dm);
@@ -78,13 +83,15 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
         conv.registro.nota("a restauração interrompida foi completada; o que ela substituiu ficou em " + r.desfeito);
         return r;
     }
-    r.origem = maisNovo(banco, ".anterior");
-    const bool deBackup = r.origem.empty();
-    if (deBackup) r.origem = maisNovo(banco, ".fbk");
+    r.origem = aRestaurar(banco);
+    const bool deBackup = !r.origem.ends_with(".anterior");
     if (r.origem.empty())
         throw Recusa("Não há versão anterior de " + banco +
                      " para restaurar (nenhum arquivo .anterior nem .fbk ao "
                      "lado dele). Nada foi alterado.");
+    if (!confirmada.empty() && r.origem != confirmada)
+        throw Recusa("O arquivo a restaurar mudou desde a pergunta: agora é " + r.origem + ", não " + confirmada +
+                     ". Nada foi alterado; pressione \"Restaurar anterior\" de novo.");
 
     {
         // Nobody else may lose the database under their feet unasked.
@@ -93,8 +100,8 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
         if (const auto outras = outrasConexoes(db, true); !outras.empty()) {
             std::string lista;
             for (const auto& c : outras) lista += "\r  " + descreve(c);
-            if (!ui.confirma(Pergunta::OutrasConexoes, "Há outras conexões ao banco de dados " + banco + ":" + lista +
-                                                           "\rRestaurar mesmo assim?"))
+            if (!pergunta(conv, ui, Pergunta::OutrasConexoes,
+                          "Há outras conexões ao banco de dados " + banco + ":" + lista + "\rRestaurar mesmo assim?"))
                 throw Recusa("Há outras conexões ao banco de dados " + banco + ":" + lista + "\rNada foi alterado.");
         }
     }

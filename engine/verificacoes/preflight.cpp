@@ -6,6 +6,7 @@
 
 #include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/interrupcao.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/caminho_banco.h"
@@ -88,6 +89,11 @@ std::string nomeDa(Pergunta p) {
 
 bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto) {
     const bool sim = ui.confirma(p, texto);
+    // A signal closes the open question: its "Não" is nobody's answer.
+    if (interrupcaoPedida()) {
+        conv.registro.perguntaInterrompida(texto);
+        throw Interrompida(conv.vgb_Cur_Atu);
+    }
     conv.registro.pergunta(texto, sim);
     return sim;
 }

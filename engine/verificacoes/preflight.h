@@ -37,7 +37,9 @@ public:
 // Short name of a question, as the run log records a declined one.
 std::string nomeDa(Pergunta p);
 
-// Asks through the front end and records the question and the answer in the run log.
+// Asks through the front end and records the question and the answer in the
+// run log. A question closed by a request to end is logged unanswered and
+// throws Interrompida.
 bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto);
 
 // OP_PARAM.VER_CV as it stands, told apart the ways the run reads as 0.
