@@ -1,0 +1,188 @@
+#include "engine/modos/ensaio.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "db/propriedades.h"
+#include "db/servicos.h"
+#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conversao.h"
+#include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/interrupcao.h"
+#include "engine/modos/conversao_copia.h"
+#include "engine/modos/troca.h"
+#include "engine/verificacoes/disco.h"
+#include "engine/verificacoes/outras_conexoes.h"
+#include "engine/verificacoes/preflight.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+// A folder of its own for the copies; the server's user writes into it.
+struct PastaEnsaio {
+    std::string dir;
+    PastaEnsaio() {
+        dir =
+            (fs::temp_directory_path() / ("cvtorv-ensaio-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+                .string() +
+            "/";
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::all);
+    }
+    ~PastaEnsaio() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+// Drops a copy through its engine, so the server lets go of the file.
+void descarta(const DataModule1& dm, const std::string& banco) {
+    try {
+        fb::Attachment::open(dm.params(banco)).dropDatabase();
+    } catch (const fb::Error&) {
+        // never restored: nothing to drop
+    }
+}
+
+// Production copied as a file, as a run on a copy does, when this user may
+// and nobody else has it open: it is out of use only while the file is
+// copied. False when it cannot go that way (the backup and restore serve).
+// `modo` receives the way a real run would go.
+bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para, Modo& modo) {
+    PelaCopia guarda(leitura, ui);  // one run per database, and what a cut-off run left
+    modo = guarda.modo();
+    if (!guarda.modo().copia) return false;
+    DataModule1& dm = leitura.dm();
+    const std::string banco = leitura.vgb_dirBD;
+    {
+        fb::Attachment db = fb::Attachment::open(dm.params(banco));
+        if (!outrasConexoes(db, true).empty()) return false;
+    }
+    guarda.trava()->grava({"ensaio", para, "", 0, false, 0, static_cast<long>(::getpid())});
+    fb::desligaBanco(dm.params(banco));
+    try {
+        troca::copiaArquivo(banco, para);
+    } catch (...) {
+        fb::religaBanco(dm.params(banco));
+        guarda.trava()->apaga();
+        throw;
+    }
+    fb::religaBanco(dm.params(banco));
+    guarda.trava()->apaga();
+    fb::religaBanco(dm.params(para));
+    return true;
+}
+
+// Synchronous writes as the real run would have them: off on the copy it
+// makes, production's own in place. The rehearsal's times then stand for
+// production's.
+bool escritaDaExecucaoReal(const DataModule1& prod, const std::string& banco, const Modo& modo) {
+    if (modo.copia) return false;
+    const auto r = fb::Attachment::open(prod.params(banco)).query("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+    return r.rows.at(0).at(0).value_or("1") != "0";
+}
+
+void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const std::string& para,
+               const std::string& fbk) {
+    ui.processEvents();
+    // The copies lie in a folder of this machine: their growth shows the service at work.
+    fb::EsperaServico espera;
+    espera.parar = interrupcaoPedida;
+    if (arquivosDestaMaquina(dm.credenciais.servidor)) espera.arquivo = fbk;
+    const auto eventos = [&](const std::string&) { ui.processEvents(); };
+    try {
+        fb::backup(dm.params(de), fbk, eventos, espera);
+        if (!espera.arquivo.empty()) espera.arquivo = para;
+        fb::restore(dm.params(para), fbk, eventos, espera);
+    } catch (const fb::ServicoSemResposta& e) {
+        throw ErroExecucao("Não foi possível copiar " + de + " para o ensaio (" + fbk + ", " + para +
+                               "); nada foi alterado no banco de dados",
+                           "O serviço do Firebird não respondeu: esperou " + std::to_string(e.esperou.count()) +
+                               " s (" + e.what() + ").");
+    }
+}
+
+}  // namespace
+
+ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui, const std::string& arquivoRoteiro) {
+    DataModule1 prod(dirExe);
+    Conversao leitura(ui, prod);
+    leitura.leINI();
+    std::error_code ec;
+    if (!fs::exists(leitura.vgb_dirBD, ec))
+        throw Recusa("O ensaio precisa de um banco de dados existente: " + leitura.vgb_dirBD + " não existe.");
+
+    // Its files are taken before anything else: a name in use stops here.
+    std::unique_ptr<RoteiroEnsaio> roteiro;
+    if (!arquivoRoteiro.empty()) roteiro = std::make_unique<RoteiroEnsaio>(arquivoRoteiro);
+
+    PastaEnsaio pasta;
+    DataModule1 copia(pasta.dir);
+    copia.credenciais = prod.credenciais;
+    const std::string banco = pasta.dir + "ensaio.fdb", senhas = pasta.dir + "QXPLENUC.FDB";
+    // Settings of the copy: the backup of a copy is pointless. The password is
+    // not written anywhere: the run is given its settings directly.
+    std::ofstream(pasta.dir + "ToRv.ini") << "[DATABASE]\nCOPIA=0\n";
+
+    ResultadoEnsaio r;
+    try {
+        ui.status("Copiando BD!");
+        Modo real;
+        const auto inicioCopia = std::chrono::steady_clock::now();
+        if (!copiaArquivoDe(leitura, ui, banco, real))
+            copiaPara(copia, ui, leitura.vgb_dirBD, banco, pasta.dir + "producao.fbk");
+        const double copiaSegundos =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicioCopia).count();
+        copiaPara(copia, ui, dirExe + "QXPLENUC.FDB", senhas, pasta.dir + "senhas.fbk");
+        const bool sincrona = escritaDaExecucaoReal(prod, leitura.vgb_dirBD, real);
+        fb::Attachment::setForcedWrites(copia.params(banco), sincrona);
+
+        Conversao conv(ui, copia);
+        conv.configuracaoPronta = true;
+        conv.vgb_dirBD = banco;
+        conv.motivoNoProprioBanco = "o ensaio já é uma cópia";
+        ContextoEnsaio contexto;
+        if (roteiro) {
+            copia.databasePrincipal = banco;
+            copia.abrePrincipal();
+            contexto.versaoAntes = conv.getVerTORV();
+            copia.fechaPrincipal();
+            contexto.banco = leitura.vgb_dirBD;
+            contexto.realNaCopia = real.copia;
+            contexto.modoReal = real.copia ? "numa cópia do arquivo, que depois toma o lugar da produção"
+                                           : "no próprio banco de dados (" + real.motivo + ")";
+            contexto.escritaSincrona = sincrona;
+            contexto.copiaSegundos = copiaSegundos;
+            copia.observa(&roteiro->principal(), &roteiro->senhas());
+            conv.ouve(*roteiro);
+        }
+        const auto inicio = std::chrono::steady_clock::now();
+        conv.btnExecClick();
+        if (conv.cancelamento) throw Recusa(*conv.cancelamento);
+        r.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        r.alertas = conv.excecoes;
+        if (roteiro) {
+            roteiro->conclui(contexto);
+            r.arquivos = roteiro->arquivos();
+        }
+    } catch (...) {
+        copia.fechaPrincipal();
+        copia.fechaSenhas();
+        descarta(copia, banco);
+        descarta(copia, senhas);
+        throw;
+    }
+    descarta(copia, banco);
+    descarta(copia, senhas);
+    return r;
+}
+
+}  // namespace engine
