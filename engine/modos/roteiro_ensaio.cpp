@@ -393,8 +393,8 @@ std::string RoteiroEnsaio::resumo(const ContextoEnsaio& c) const {
     }
     o << "\nTotal: " << passos << (passos == 1 ? " passo" : " passos") << " em " << segundos(total)
       << " (estimativa em produção: " << segundos(total + (c.realNaCopia ? c.copiaSegundos : 0)) << "); " << comandos
-      << (comandos == 1 ? " comando" : " comandos") << ", " << pulados << " pulados, " << alertas
-      << (alertas == 1 ? " alerta" : " alertas") << " (no roteiro, cada um no seu lugar).\n";
+      << (comandos == 1 ? " comando" : " comandos") << ", " << pulados << (pulados == 1 ? " pulado, " : " pulados, ")
+      << alertas << (alertas == 1 ? " alerta" : " alertas") << " (no roteiro, cada um no seu lugar).\n";
     return o.str();
 }
 
