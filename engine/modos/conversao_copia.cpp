@@ -8,10 +8,11 @@
 #include <system_error>
 
 #include "db/propriedades.h"
+#include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/conversao.h"
+#include "engine/execucao/erro_execucao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/disco.h"
-#include "engine/execucao/erro_execucao.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco) {
 PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(conv), ui_(ui) {
     producao_ = conv.vgb_dirBD;
     modo_ = conv.motivoNoProprioBanco.empty() ? decideModo(conv.dm(), producao_, respeitaCopia0)
-                                               : Modo{false, conv.motivoNoProprioBanco};
+                                              : Modo{false, conv.motivoNoProprioBanco};
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);
@@ -169,7 +170,7 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     ui_.status("Copiando BD!");
     ui_.processEvents();
     try {
-        troca::copiaArquivo(producao_, copia_);
+        aParte("cópia do banco de dados", [this] { troca::copiaArquivo(producao_, copia_); });
     } catch (const std::system_error& e) {
         throw ErroExecucao(
             "Não foi possível copiar o banco de dados " + producao_ + " para " + copia_ + "; nada foi alterado",
@@ -187,6 +188,25 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     ui_.status("Cópia pronta em " + copia_);
 }
 
+void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f) {
+    const auto inicio = Acompanhamento::Relogio::now();
+    auto proximo = inicio + Acompanhamento::kIntervalo;
+    executaAParte(f, [&] {
+        ui_.processEvents();
+        const auto agora = Acompanhamento::Relogio::now();
+        if (agora < proximo) return;
+        proximo = agora + Acompanhamento::kIntervalo;
+        AndamentoPasso a;
+        a.etapa = etapa;
+        a.segundos = std::chrono::duration<double>(agora - inicio).count();
+        std::error_code ec;
+        const auto feito = std::filesystem::file_size(copia_, ec);
+        const auto total = std::filesystem::file_size(producao_, ec);
+        if (!ec) a.oque = copia_ + ", " + std::to_string(feito >> 20) + " de " + std::to_string(total >> 20) + " MB";
+        ui_.andamentoPasso(a);
+    });
+}
+
 bool PelaCopia::conclui() {
     if (!preparada_) return false;
     DataModule1& dm = conv_.dm();
@@ -196,7 +216,7 @@ bool PelaCopia::conclui() {
     ui_.processEvents();
     try {
         fb::Attachment::setForcedWrites(dm.params(copia_), true);
-        troca::sincroniza(copia_);
+        aParte("gravação da cópia convertida", [this] { troca::sincroniza(copia_); });
         diario_.inodeNovo = troca::inode(copia_);
         diario_.senhas = !senhas_.empty();
         trava_->grava(diario_);
