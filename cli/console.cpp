@@ -151,6 +151,13 @@ public:
 
 }  // namespace
 
+// A name given on the command line, from the folder the program was started in.
+static std::string absoluto(const std::string& nome) {
+    std::error_code ec;
+    const auto a = std::filesystem::absolute(nome, ec);
+    return ec ? nome : a.string();
+}
+
 std::string dirExecutavel(const char* argv0) {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -208,9 +215,12 @@ int console(const Opcoes& o, const std::string& dirExe) {
     }
     try {
         if (ensaio) {
-            const auto r = engine::ensaio(dir, ui);
+            const auto r = engine::ensaio(dir, ui, o.sql ? absoluto(*o.sql) : std::string());
             std::cout << "Ensaio concluído em " << std::fixed << std::setprecision(1) << r.segundos
                       << " s; o banco de produção não foi alterado." << std::endl;
+            if (r.arquivos)
+                std::cout << "Roteiro do ensaio: " << r.arquivos->roteiro << " (QXPLENUC.FDB: " << r.arquivos->senhas
+                          << "); resumo: " << r.arquivos->resumo << std::endl;
         } else {
             conv.btnExecClick();
             if (conv.cancelamento) {

@@ -155,7 +155,9 @@ std::optional<std::string> columnText(IMessageMetadata* m, ThrowStatusWrapper& s
     return std::string();  // not reached: every other type is coerced to VARCHAR
 }
 
-Result runQuery(IAttachment* att, ITransaction* tra, const std::string& sql) {
+// `feitos`, when given, receives what the statement changed (see Observador).
+Result runQuery(IAttachment* att, ITransaction* tra, const std::string& sql,
+                std::vector<Observador::Comando>* feitos = nullptr) {
     Status s;
     auto& st = s.w;
     return guarded([&] {
@@ -192,17 +194,43 @@ Result runQuery(IAttachment* att, ITransaction* tra, const std::string& sql) {
         rs->close(&st);
         lettingGo(rs);
         meta.reset();
+        // A statement with rows to give that changes something (a procedure
+        // that writes, an UPDATE ... RETURNING) is heard as any other.
+        if (feitos) {
+            const unsigned tipo = stmt->getType(&st);
+            if (tipo != isc_info_sql_stmt_select && tipo != isc_info_sql_stmt_select_for_upd)
+                feitos->push_back({sql, tipo == isc_info_sql_stmt_ddl, stmt->getAffectedRecords(&st)});
+        }
         stmt->free(&st);
         lettingGo(stmt);
         return r;
     });
 }
 
-void runStatement(IAttachment* att, ITransaction* tra, const std::string& sql) {
+void runStatement(IAttachment* att, ITransaction* tra, const std::string& sql,
+                  std::vector<Observador::Comando>* feitos = nullptr) {
     Status s;
+    auto& st = s.w;
     guarded([&] {
         const std::string wire = toLatin1(sql);
-        att->execute(&s.w, tra, 0, wire.c_str(), kDialect, nullptr, nullptr, nullptr, nullptr);
+        if (!feitos) {
+            att->execute(&st, tra, 0, wire.c_str(), kDialect, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        // Heard: prepared first, for its kind and the rows it touched.
+        Owned<IStatement> stmt(
+            att->prepare(&st, tra, 0, wire.c_str(), kDialect,
+                         IStatement::PREPARE_PREFETCH_TYPE | IStatement::PREPARE_PREFETCH_OUTPUT_PARAMETERS));
+        Owned<IMessageMetadata> out(stmt->getOutputMetadata(&st));
+        std::vector<unsigned char> buf(out->getCount(&st) ? out->getMessageLength(&st) : 0);
+        stmt->execute(&st, tra, nullptr, nullptr, buf.empty() ? nullptr : out.get(),
+                      buf.empty() ? nullptr : buf.data());
+        const unsigned tipo = stmt->getType(&st);
+        if (tipo != isc_info_sql_stmt_select && tipo != isc_info_sql_stmt_select_for_upd)
+            feitos->push_back({sql, tipo == isc_info_sql_stmt_ddl, stmt->getAffectedRecords(&st)});
+        out.reset();
+        stmt->free(&st);
+        lettingGo(stmt);
     });
 }
 
@@ -321,6 +349,7 @@ struct Attachment::Impl {
     Owned<IAttachment> att;
     int lockTimeout = -1;
     std::string host;  // "" embedded
+    Observador* observador = nullptr;
     Impl(Owned<IAttachment> a, int espera, std::string h) : att(std::move(a)), lockTimeout(espera), host(std::move(h)) {
         registra(att.get());
     }
@@ -343,6 +372,8 @@ struct Attachment::Impl {
 struct Transaction::Impl {
     IAttachment* att = nullptr;  // the attachment's, not ours
     Owned<ITransaction> tra;
+    Observador* observador = nullptr;
+    std::vector<Observador::Comando> feitos;  // heard at the commit
 };
 
 Attachment::Attachment() = default;
@@ -493,12 +524,17 @@ Transaction Attachment::begin() {
         t.impl_ = std::make_unique<Transaction::Impl>();
         t.impl_->att = att;
         t.impl_->tra = std::move(tra);
+        t.impl_->observador = impl_->observador;
     });
     return t;
 }
 
 void Attachment::setLockTimeout(int seconds) {
     if (impl_) impl_->lockTimeout = seconds;
+}
+
+void Attachment::observa(Observador* o) {
+    if (impl_) impl_->observador = o;
 }
 
 void Attachment::execute(const std::string& sql) {
@@ -548,12 +584,12 @@ Transaction& Transaction::operator=(Transaction&&) noexcept = default;
 
 void Transaction::execute(const std::string& sql) {
     if (!impl_) throw Error("Firebird: no active transaction");
-    runStatement(impl_->att, impl_->tra.get(), sql);
+    runStatement(impl_->att, impl_->tra.get(), sql, impl_->observador ? &impl_->feitos : nullptr);
 }
 
 Result Transaction::query(const std::string& sql) {
     if (!impl_) throw Error("Firebird: no active transaction");
-    return runQuery(impl_->att, impl_->tra.get(), sql);
+    return runQuery(impl_->att, impl_->tra.get(), sql, impl_->observador ? &impl_->feitos : nullptr);
 }
 
 void Transaction::commit() {
@@ -563,6 +599,7 @@ void Transaction::commit() {
     try {
         impl->tra->commit(&s.w);
         lettingGo(impl->tra);
+        if (impl->observador && !impl->feitos.empty()) impl->observador->confirmados(impl->feitos);
     } catch (const FbException& e) {
         try {
             impl->tra->rollback(&s.w);

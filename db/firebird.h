@@ -85,6 +85,21 @@ struct Result {
 
 class Transaction;
 
+// Hears what an attachment changed: every statement that is not a query, with
+// the rows it touched, once its transaction is committed. A rolled-back
+// transaction is never heard. Called on the thread that commits.
+class Observador {
+public:
+    struct Comando {
+        std::string sql;  // the text as the server received it (UTF-8 here)
+        bool ddl = false;
+        unsigned long long linhas = 0;  // rows inserted, updated or deleted
+    };
+    virtual ~Observador() = default;
+    // The statements of one committed transaction, in the order they ran.
+    virtual void confirmados(const std::vector<Comando>& transacao) = 0;
+};
+
 class Attachment {
 public:
     Attachment();
@@ -119,6 +134,9 @@ public:
 
     // The lock wait of the transactions begun from now on (see Params::lockTimeout).
     void setLockTimeout(int seconds);
+
+    // Who hears the changes of the transactions begun from now on (nullptr: nobody).
+    void observa(Observador* o);
 
     struct Impl;
     Impl* impl() const { return impl_.get(); }

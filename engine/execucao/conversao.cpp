@@ -189,6 +189,7 @@ void Conversao::executa() {
     }
     verificaInterrupcao();
 
+    conta([](OuvinteExecucao& o) { o.depoisDosPassos(); });
     leituras_.etapa("verificações depois do último passo", vgb_Cur_Atu);
     // A database left alone gets no repair either.
     if (plano.intocado.empty()) {
@@ -224,6 +225,7 @@ void Conversao::aplicaPasso(const steps::Step& passo) {
     leituras_.etapa("", passo.number, t0);
     fazendo_ = "Convertendo " + naBase(vgb_dirBD) + " (passo " + std::to_string(passo.number) + ")";
     ui_.status("Convertendo BD!");
+    conta([&](OuvinteExecucao& o) { o.passoIniciado(passo.number); });
     for (const auto& item : passo.items) {
         if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
         else acao(std::get<steps::DriverAction>(item));
@@ -231,6 +233,7 @@ void Conversao::aplicaPasso(const steps::Step& passo) {
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++aplicados_;
     registro.passo(passo.number, s);
+    conta([&](OuvinteExecucao& o) { o.passoConcluido(passo.number, s); });
     ui_.passoAplicado(passo.number, aplicados_, std::max(aAplicar_, aplicados_), s);
 }
 
@@ -255,6 +258,7 @@ void Conversao::acao(const steps::DriverAction& a) {
             const int fluxo = ui_.escolheFluxo();
             verificaInterrupcao();  // the question may have been closed by a signal: nobody chose
             registro.fluxo(fluxo);
+            conta([&](OuvinteExecucao& o) { o.fluxo(fluxo); });
             for (const auto& s : steps::fluxoEscolhido(fluxo)) executaItem(s);
             break;
         }

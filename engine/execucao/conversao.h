@@ -11,6 +11,7 @@
 
 #include "engine/ajustes/conexoes.h"
 #include "engine/execucao/leituras.h"
+#include "engine/execucao/ouvinte.h"
 #include "engine/execucao/registro.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/verificacoes/chaves.h"
@@ -56,6 +57,9 @@ public:
     // Applies steps de..ate without their gates (both connections must be open).
     void aplicaPassos(int de, int ate);
     void abreConexoes();  // as at the start of a run
+
+    // A unit that follows the run (see OuvinteExecucao); it must outlive the runs it hears.
+    void ouve(OuvinteExecucao& o) { ouvintes_.push_back(&o); }
 
     // Before the first step: the rows that the pending steps' keys and NOT
     // NULLs would refuse, listed and confirmed (true: go on). Nothing to
@@ -134,6 +138,13 @@ private:
 
     RunUi& ui_;
     DataModule1& dm_;
+    std::vector<OuvinteExecucao*> ouvintes_;
+    // Tells every listener; `f` takes one listener.
+    template <class F>
+    void conta(F&& f) {
+        for (auto* o : ouvintes_) f(*o);
+    }
+    void pulado(const steps::Statement& s, const std::string& motivo);
     Leituras leituras_{ui_};
     double pbMax_ = 100, pbPos_ = 0;
     std::chrono::steady_clock::time_point inicioPasso_ = std::chrono::steady_clock::now();

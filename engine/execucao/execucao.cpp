@@ -13,6 +13,14 @@ namespace engine {
 
 namespace {
 const std::string kRegra(129, '-');
+
+// Why a column guard left its statement out.
+std::string motivoColuna(const steps::Statement& s) {
+    if (!s.tab.empty() && !s.name.empty())
+        return "a coluna " + s.tab + "." + s.name + (s.dom.empty() ? "" : " (domínio " + s.dom + ")") + " já existe";
+    if (!s.tab.empty()) return "a tabela " + s.tab + " já existe";
+    return "o domínio " + s.dom + " já está em uso";
+}
 // A lock wait is cut into slices of this many seconds, so that the status can
 // say what the run is waiting for.
 constexpr int kFatia = 1;
@@ -24,6 +32,13 @@ void Conversao::alerta(const std::string& erro) {
     excecoes->push_back(erro);
     excecoes->push_back(kRegra);
     registro.alerta({excecoes->end() - 3, excecoes->end()});
+    conta([&](OuvinteExecucao& o) { o.alerta({excecoes->end() - 3, excecoes->end()}); });
+}
+
+void Conversao::pulado(const steps::Statement& s, const std::string& motivo) {
+    if (ouvintes_.empty()) return;
+    const std::string texto = s.remove.empty() ? comoLinhas(s.sql) : comoLinhas(s.remove) + "\n" + comoLinhas(s.sql);
+    conta([&](OuvinteExecucao& o) { o.pulado(texto, motivo); });
 }
 
 bool Conversao::sondaVazia(const std::string& sonda, const std::string& coluna) {
@@ -113,16 +128,30 @@ void Conversao::executaItem(const steps::Statement& s) {
     switch (s.guard) {
         case Guard::None: break;
         case Guard::Column:
-            if (!sondaVazia(sondaColuna(s.tab, s.name, s.dom), colunaSonda('C'))) return;
+            if (!sondaVazia(sondaColuna(s.tab, s.name, s.dom), colunaSonda('C'))) {
+                pulado(s, motivoColuna(s));
+                return;
+            }
             break;
         case Guard::Constraint:
-            if (!sondaVazia(sondaChave(s.tab, s.name, s.tipo), colunaSonda(s.tipo))) return;
+            if (!sondaVazia(sondaChave(s.tab, s.name, s.tipo), colunaSonda(s.tipo))) {
+                pulado(s, (s.tipo == 'P' ? "a chave primária " + s.name + " de " + s.tab
+                                         : "a chave estrangeira " + s.name) +
+                              " já existe");
+                return;
+            }
             break;
         case Guard::Generator:
-            if (!sondaVazia(sondaGerador(s.name), colunaSonda('G'))) return;
+            if (!sondaVazia(sondaGerador(s.name), colunaSonda('G'))) {
+                pulado(s, "o gerador " + s.name + " já existe");
+                return;
+            }
             break;
     }
-    if (!s.somenteSe.empty() && !haLinha(s.somenteSe)) return;
+    if (!s.somenteSe.empty() && !haLinha(s.somenteSe)) {
+        pulado(s, "o banco já está como o comando o deixaria (a consulta que o pede não achou linha)");
+        return;
+    }
     if (s.restricao && !restricaoPermite(s)) return;
     limpaIndiceOrfao(s);
     if (!s.remove.empty()) {
@@ -140,6 +169,7 @@ void Conversao::executaItem(const steps::Statement& s) {
     }
 
     if (s.noBancoSenhas && senhasAdiadas) {
+        pulado(s, "adiado para quando a cópia tomar o lugar do banco de produção");
         senhasAdiadas->push_back(s);
         return;
     }

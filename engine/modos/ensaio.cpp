@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "db/propriedades.h"
@@ -53,8 +55,10 @@ void descarta(const DataModule1& dm, const std::string& banco) {
 // Production copied as a file, as a run on a copy does, when this user may
 // and nobody else has it open: it is out of use only while the file is
 // copied. False when it cannot go that way (the backup and restore serve).
-bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para) {
+// `modo` receives the way a real run would go.
+bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para, Modo& modo) {
     PelaCopia guarda(leitura, ui);  // one run per database, and what a cut-off run left
+    modo = guarda.modo();
     if (!guarda.modo().copia) return false;
     DataModule1& dm = leitura.dm();
     const std::string banco = leitura.vgb_dirBD;
@@ -74,8 +78,16 @@ bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para) {
     fb::religaBanco(dm.params(banco));
     guarda.trava()->apaga();
     fb::religaBanco(dm.params(para));
-    fb::Attachment::setForcedWrites(dm.params(para), false);
     return true;
+}
+
+// Synchronous writes as the real run would have them: off on the copy it
+// makes, production's own in place. The rehearsal's times then stand for
+// production's.
+bool escritaDaExecucaoReal(const DataModule1& prod, const std::string& banco, const Modo& modo) {
+    if (modo.copia) return false;
+    const auto r = fb::Attachment::open(prod.params(banco)).query("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+    return r.rows.at(0).at(0).value_or("1") != "0";
 }
 
 void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const std::string& para,
@@ -100,7 +112,7 @@ void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const st
 
 }  // namespace
 
-ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
+ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui, const std::string& arquivoRoteiro) {
     const AvisoDeEspera aviso(ui);
     DataModule1 prod(dirExe);
     Conversao leitura(ui, prod);
@@ -108,6 +120,10 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
     std::error_code ec;
     if (!fs::exists(leitura.vgb_dirBD, ec))
         throw Recusa("O ensaio precisa de um banco de dados existente: " + leitura.vgb_dirBD + " não existe.");
+
+    // Its files are taken before anything else: a name in use stops here.
+    std::unique_ptr<RoteiroEnsaio> roteiro;
+    if (!arquivoRoteiro.empty()) roteiro = std::make_unique<RoteiroEnsaio>(arquivoRoteiro);
 
     PastaEnsaio pasta(prod.credenciais.servidor);
     DataModule1 copia(pasta.dir);
@@ -125,19 +141,44 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui) {
     ResultadoEnsaio r;
     try {
         ui.status("Copiando BD!");
-        if (!copiaArquivoDe(leitura, ui, banco))
+        Modo real;
+        const auto inicioCopia = std::chrono::steady_clock::now();
+        if (!copiaArquivoDe(leitura, ui, banco, real))
             copiaPara(copia, ui, leitura.vgb_dirBD, banco, pasta.dir + "producao.fbk");
+        const double copiaSegundos =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicioCopia).count();
         copiaPara(copia, ui, dirExe + "QXPLENUC.FDB", senhas, pasta.dir + "senhas.fbk");
+        const bool sincrona = escritaDaExecucaoReal(prod, leitura.vgb_dirBD, real);
+        fb::Attachment::setForcedWrites(copia.params(banco), sincrona);
 
         Conversao conv(ui, copia);
         conv.configuracaoPronta = true;
         conv.vgb_dirBD = banco;
         conv.motivoNoProprioBanco = "o ensaio já é uma cópia";
+        ContextoEnsaio contexto;
+        if (roteiro) {
+            copia.databasePrincipal = banco;
+            copia.abrePrincipal();
+            contexto.versaoAntes = conv.getVerTORV();
+            copia.fechaPrincipal();
+            contexto.banco = leitura.vgb_dirBD;
+            contexto.realNaCopia = real.copia;
+            contexto.modoReal = real.copia ? "numa cópia do arquivo, que depois toma o lugar da produção"
+                                           : "no próprio banco de dados (" + real.motivo + ")";
+            contexto.escritaSincrona = sincrona;
+            contexto.copiaSegundos = copiaSegundos;
+            copia.observa(&roteiro->principal(), &roteiro->senhas());
+            conv.ouve(*roteiro);
+        }
         const auto inicio = std::chrono::steady_clock::now();
         conv.btnExecClick();
         if (conv.cancelamento) throw Recusa(*conv.cancelamento);
         r.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         r.alertas = conv.excecoes;
+        if (roteiro) {
+            roteiro->conclui(contexto);
+            r.arquivos = roteiro->arquivos();
+        }
     } catch (...) {
         copia.fechaPrincipal();
         copia.fechaSenhas();

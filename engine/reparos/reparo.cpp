@@ -81,6 +81,7 @@ bool Conversao::restricaoPermite(const steps::Statement& s) {
     const steps::Restricao& r = *s.restricao;
     if (restricaoPresente(con, r)) {
         adiadas_.erase(chaveDe(r));
+        pulado(s, descreve(r) + " já existe");
         return false;
     }
     // Without its tables there are no rows to check: the statement runs and
@@ -89,6 +90,7 @@ bool Conversao::restricaoPermite(const steps::Statement& s) {
     // What it builds on was refused in this run: that alert already names the rows.
     if (!r.depende.empty() && adiadas_.count(r.depende)) {
         adiadas_.insert(chaveDe(r));
+        pulado(s, descreve(r) + " depende de " + r.depende + ", que não foi criada nesta execução");
         return false;
     }
     const Recusadas rec = recusadas(r, false);
@@ -97,6 +99,7 @@ bool Conversao::restricaoPermite(const steps::Statement& s) {
         return true;
     }
     const bool mantida = !s.remove.empty() && haRestricaoComNome(con, r);
+    pulado(s, descreve(r) + " recusada pelas linhas (alerta a seguir)");
     alerta(passoTabela(r) + ": " + descreve(r) + " não criada" + (mantida ? "; a chave anterior foi mantida" : "") +
            ". " + resumo(r, rec) + "." + aguardam(r));
     adiadas_.insert(chaveDe(r));
@@ -165,7 +168,10 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
         ++casos;
     }
     const std::string dados = listaPreenchimentos(versao), descartes = listaDescartes(versao);
-    if (lista.empty() && dados.empty() && descartes.empty()) return true;
+    if (lista.empty() && dados.empty() && descartes.empty()) {
+        conta([](OuvinteExecucao& o) { o.antesDosPassos(""); });
+        return true;
+    }
     // The list's lines start with two blanks: the window may scroll them.
     std::string texto;
     if (!lista.empty())
@@ -180,6 +186,7 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
     if (!descartes.empty())
         texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
                  ondeFicam(true) + ".\r";
+    conta([&](OuvinteExecucao& o) { o.antesDosPassos(texto); });
     return pergunta(*this, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
 
