@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/conexoes.h"
+#include "engine/conferencia/pontos.h"
 #include "engine/conversao.h"
 #include "engine/ensaio.h"
 #include "engine/interrupcao.h"
@@ -88,12 +89,15 @@ public:
     void resumo(const std::string& log) {
         fechaLinha();
         std::cout << "Resumo: " << aplicados << (aplicados == 1 ? " passo aplicado, " : " passos aplicados, ")
-                  << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ") << duracao(decorrido())
+                  << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ")
+                  << (esquemaConferido ? "esquema conferido, " : "") << duracao(decorrido())
                   << (log.empty() ? std::string("; sem registro") : "; registro: " + log)
                   << (semRegistro ? " (não gravado)" : "") << std::endl;
     }
 
+    bool esquemaConferido = false;
     void status(const std::string& t) override {
+        if (t == engine::conferencia::esquemaConferido()) esquemaConferido = true;
         fechaLinha();
         std::cout << t << std::endl;
     }
@@ -180,6 +184,7 @@ int console(const Opcoes& o, const std::string& dirExe) {
     engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
     if (verEstado) return estado(conv);
+    if (o.verificar) return verificar(conv);
     if (restaurar) {
         try {
             engine::restaura(dir, ui);

@@ -63,6 +63,7 @@ public:
 private:
     void recupera(const troca::Diario& d);
     void aplicaSenhas();
+    void validaCopia();
     bool religa(const std::string& banco);
 
     Conversao& conv_;

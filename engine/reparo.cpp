@@ -8,6 +8,7 @@
 
 #include "engine/acompanhamento.h"
 #include "engine/chaves.h"
+#include "engine/conferencia/pontos.h"
 #include "engine/conversao.h"
 #include "engine/preflight.h"
 #include "engine/probes.h"
@@ -156,7 +157,9 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
         ++casos;
     }
     const std::string dados = listaPreenchimentos(versao), descartes = listaDescartes(versao);
-    if (lista.empty() && dados.empty() && descartes.empty()) return true;
+    // Named point: the schema against the one of the version the run starts from.
+    const std::string deriva = conferencia::antesDosPassos(con, versao, registro);
+    if (lista.empty() && dados.empty() && descartes.empty() && deriva.empty()) return true;
     // The list's lines start with two blanks: the window may scroll them.
     std::string texto;
     if (!lista.empty())
@@ -171,6 +174,7 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
     if (!descartes.empty())
         texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
                  ondeFicam(true) + ".\r";
+    texto += deriva;
     return pergunta(*this, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
 
