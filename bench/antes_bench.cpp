@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/chaves.h"
-#include "engine/conexoes.h"
-#include "engine/outras_conexoes.h"
-#include "engine/preflight.h"
+#include "engine/ajustes/conexoes.h"
+#include "engine/verificacoes/chaves.h"
+#include "engine/verificacoes/outras_conexoes.h"
+#include "engine/verificacoes/preflight.h"
 #include "steps/catalogue.h"
 
 namespace {

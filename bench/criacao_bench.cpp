@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "baseline/criacao.h"
-#include "engine/conexoes.h"
+#include "engine/ajustes/conexoes.h"
 
 namespace {
 class NoUi : public baseline::Andamento {

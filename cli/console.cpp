@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "engine/conexoes.h"
+#include "engine/ajustes/conexoes.h"
+#include "engine/ajustes/pasta_torv.h"
 #include "engine/conferencia/pontos.h"
-#include "engine/conversao.h"
-#include "engine/ensaio.h"
-#include "engine/interrupcao.h"
-#include "engine/pasta_torv.h"
-#include "engine/restauracao.h"
+#include "engine/execucao/conversao.h"
+#include "engine/execucao/interrupcao.h"
+#include "engine/modos/ensaio.h"
+#include "engine/modos/restauracao.h"
 #include "steps/catalogue.h"
 
 namespace cli {

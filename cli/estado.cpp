@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cli/console.h"
-#include "engine/estado.h"
+#include "engine/verificacoes/estado.h"
 
 namespace cli {
 

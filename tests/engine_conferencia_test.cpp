@@ -11,7 +11,7 @@
 #include "engine/conferencia/esquema.h"
 #include "engine/conferencia/pontos.h"
 #include "engine/conferencia/referencia.h"
-#include "engine/troca.h"
+#include "engine/modos/troca.h"
 #include "tests/support/harness.h"
 #include "tests/support/testdb.h"
 

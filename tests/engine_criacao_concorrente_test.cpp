@@ -11,7 +11,7 @@
 #include <string>
 
 #include "baseline/criacao.h"
-#include "engine/execucao_unica.h"
+#include "engine/execucao/execucao_unica.h"
 #include "tests/support/harness.h"
 #include "tests/support/steps_check.h"
 #include "tests/support/testdb.h"

@@ -2,7 +2,7 @@
 // database of the test's own.
 #include <gtest/gtest.h>
 
-#include "engine/probes.h"
+#include "engine/verificacoes/probes.h"
 #include "tests/support/harness.h"
 #include "tests/support/testdb.h"
 

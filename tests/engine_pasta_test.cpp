@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/pasta_torv.h"
+#include "engine/ajustes/pasta_torv.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "engine/preflight.h"
+#include "engine/verificacoes/preflight.h"
 #include "tests/support/harness.h"
 #include "tests/support/testdb.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chaves.h"
+#include "engine/verificacoes/chaves.h"
 #include "steps/catalogue.h"
 #include "tests/support/esquema.h"
 #include "tests/support/harness.h"

@@ -7,10 +7,10 @@
 #include <map>
 
 #include "db/servicos.h"
-#include "engine/copia.h"
-#include "engine/ensaio.h"
-#include "engine/erro_execucao.h"
-#include "engine/preflight.h"
+#include "engine/execucao/erro_execucao.h"
+#include "engine/modos/copia.h"
+#include "engine/modos/ensaio.h"
+#include "engine/verificacoes/preflight.h"
 #include "steps/evidencias.h"
 #include "tests/support/harness.h"
 #include "tests/support/paginas.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/erro_execucao.h"
+#include "engine/execucao/erro_execucao.h"
 #include "tests/support/harness.h"
 #include "tests/support/testdb.h"
 

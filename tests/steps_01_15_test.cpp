@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/firebird.h"
-#include "engine/probes.h"
+#include "engine/verificacoes/probes.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
 #include "tests/support/steps_check.h"

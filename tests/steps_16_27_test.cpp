@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/firebird.h"
-#include "engine/conversao.h"
+#include "engine/execucao/conversao.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
 #include "tests/support/steps_check.h"

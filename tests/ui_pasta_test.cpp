@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/pasta_torv.h"
+#include "engine/ajustes/pasta_torv.h"
 #include "support/testdb.h"
 #include "tests/support/qt_env.h"
 #include "ui/principal.h"

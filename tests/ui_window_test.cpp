@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/interrupcao.h"
+#include "engine/execucao/interrupcao.h"
 #include "support/harness.h"
 #include "support/testdb.h"
 #include "tests/support/qt_env.h"

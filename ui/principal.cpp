@@ -20,9 +20,9 @@
 #include <exception>
 #include <iostream>
 
-#include "engine/interrupcao.h"
-#include "engine/pasta_torv.h"
-#include "engine/restauracao.h"
+#include "engine/ajustes/pasta_torv.h"
+#include "engine/execucao/interrupcao.h"
+#include "engine/modos/restauracao.h"
 
 #include "steps/catalogue.h"
 #include "ui/fluxos.h"

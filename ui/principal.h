@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/conexoes.h"
-#include "engine/conversao.h"
-#include "engine/run_ui.h"
+#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conversao.h"
+#include "engine/execucao/run_ui.h"
 
 class QCloseEvent;
 class QFrame;

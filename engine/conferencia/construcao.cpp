@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
-#include "engine/conexoes.h"
-#include "engine/conversao.h"
+#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conversao.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 
 #include "db/validacao.h"
 #include "engine/conferencia/referencia.h"
-#include "engine/registro.h"
+#include "engine/execucao/registro.h"
 #include "steps/catalogue.h"
 
 namespace engine::conferencia {

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/ajustes/pasta_torv.h"
 #include "engine/conferencia/esquema.h"
 #include "engine/conferencia/referencia.h"
-#include "engine/conversao.h"
-#include "engine/erro_execucao.h"
-#include "engine/pasta_torv.h"
-#include "engine/preflight.h"
+#include "engine/execucao/conversao.h"
+#include "engine/execucao/erro_execucao.h"
+#include "engine/verificacoes/preflight.h"
 
 namespace engine::conferencia {
 

@@ -1,7 +1,7 @@
 // A front end that shows nothing, for building databases in tests.
 #pragma once
 
-#include "engine/run_ui.h"
+#include "engine/execucao/run_ui.h"
 
 namespace testdb {
 

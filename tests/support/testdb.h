@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/firebird.h"
-#include "engine/conexoes.h"
+#include "engine/ajustes/conexoes.h"
 
 namespace testdb {
 

@@ -1,0 +1,29 @@
+#include "engine/ajustes/conexoes.h"
+
+namespace engine {
+
+// The only place the built-in password lives; ToRv.ini's SENHA overrides it.
+std::string Credenciais::defaultSenha() { return "plumtiger"; }
+
+DataModule1::DataModule1(std::string dir) : dirExe(std::move(dir)) {}
+
+fb::Params DataModule1::params(const std::string& database) const {
+    fb::Params p;
+    p.host = credenciais.servidor;
+    p.database = database;
+    p.user = credenciais.usuario;
+    p.password = credenciais.senha;
+    p.lockTimeout = credenciais.esperaBloqueio;
+    p.processName = marca;
+    return p;
+}
+
+void DataModule1::abrePrincipal() {
+    if (!conPrincipal.isOpen()) conPrincipal = fb::Attachment::open(params(databasePrincipal));
+}
+
+void DataModule1::abreSenhas() {
+    if (!conSenhas.isOpen()) conSenhas = fb::Attachment::open(params(databaseSenhas));
+}
+
+}  // namespace engine

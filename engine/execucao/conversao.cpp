@@ -1,0 +1,301 @@
+// The run driver: one press of "Executar", from the settings to the end of the run.
+#include "engine/execucao/conversao.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "baseline/criacao.h"
+#include "engine/ajustes/pasta_torv.h"
+#include "engine/conferencia/pontos.h"
+#include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/execucao_unica.h"
+#include "engine/execucao/interrupcao.h"
+#include "engine/modos/conversao_copia.h"
+#include "engine/verificacoes/existencia.h"
+#include "engine/verificacoes/preflight.h"
+
+namespace engine {
+
+Conversao::Conversao(RunUi& ui, DataModule1& dm) : registro(ui), ui_(ui), dm_(dm) {}
+
+void Conversao::btnExecClick() {
+    excecoes.reset();
+    cancelamento.reset();
+    // Without its settings file there is no run to record, and nothing is
+    // written beside it.
+    std::error_code ec;
+    if (std::filesystem::exists(dm_.dirExe + "ToRv.ini", ec)) {
+        // A folder the user may not write (an installation owned by root)
+        // sends the log to the user's own state folder, and the run says so.
+        const std::string log = caminhoRegistro(dm_.dirExe);
+        registro.inicio(log);
+        if (log != dm_.dirExe + "ToRv.log") ui_.registroFora(log);
+    } else {
+        registro.semRegistro();
+    }
+    ui_.escondeAlertas();
+    criouMarcador_ = false;
+    dm_.marca = ExecucaoUnica::marcaDestaExecucao();
+    fazendo_ = "Lendo as configurações em " + dm_.dirExe + "ToRv.ini";
+    try {
+        executa();
+    } catch (const std::exception& e) {
+        // A stopped run leaves no shutdown marker of its own behind: the host
+        // application would stay down.
+        dm_.fechaPrincipal();
+        dm_.fechaSenhas();
+        if (criouMarcador_) desliga(false);
+        if (excecoes) ui_.mostraAlertas(*excecoes);
+        if (const auto* c = dynamic_cast<const Cancelada*>(&e); c && !interrupcaoPedida()) {
+            cancelamento = c->what();
+            registro.cancelada(c->pergunta);
+            ui_.status("Conversão cancelada.");
+            ui_.mensagem("CVTORV", "Conversão cancelada. Nada foi alterado.", 1);
+            return;
+        }
+        if (interrupcaoPedida()) {
+            const Interrompida fim(vgb_Cur_Atu);
+            registro.interrompido(fim.what());
+            ui_.status(fim.what());
+            throw fim;
+        }
+        // Refusals already say what they found and where; any other error
+        // gets the line that says what the run was doing.
+        if (dynamic_cast<const ErroExecucao*>(&e) || dynamic_cast<const Recusa*>(&e) ||
+            dynamic_cast<const OutraExecucao*>(&e)) {
+            registro.interrompido(e.what());
+            throw;
+        }
+        ErroExecucao erro(fazendo_, e.what());
+        registro.interrompido(erro.what());
+        throw erro;
+    }
+    dm_.fechaPrincipal();
+    dm_.fechaSenhas();
+    registro.fim(excecoes ? static_cast<int>(excecoes->size() / 3) : 0);
+    ui_.status("Concluído!");
+}
+
+// Names a database and where it is reached; never the password.
+std::string Conversao::naBase(const std::string& database) const {
+    const std::string& s = dm_.credenciais.servidor;
+    return "a base de dados " + database + (s.empty() ? " (motor embutido, sem servidor)" : " no servidor " + s);
+}
+
+void Conversao::abreConexoes() {
+    dm_.fechaPrincipal();
+    dm_.databasePrincipal = vgb_dirBD;
+    dm_.databaseSenhas = dm_.dirExe + "QXPLENUC.FDB";
+    fazendo_ = "Abrindo " + naBase(dm_.databasePrincipal);
+    dm_.abrePrincipal();
+    fazendo_ = "Abrindo " + naBase(dm_.databaseSenhas);
+    dm_.abreSenhas();
+    fazendo_ = "Convertendo " + naBase(vgb_dirBD);
+}
+
+void Conversao::progresso(double pos) {
+    // The bar keeps its position within its range, as a progress bar does.
+    if (pbMax_ > 0) pos = std::clamp(pos, 0.0, pbMax_);
+    else pos = 0;
+    pbPos_ = pos;
+    ui_.progressPos(pbPos_);
+}
+
+void Conversao::executa() {
+    adiadas_.clear();
+    if (!configuracaoPronta) leINI();
+    registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
+    fazendo_ = "Preparando " + naBase(vgb_dirBD);
+    PelaCopia pelaCopia(*this, ui_);
+    modo = pelaCopia.modo().descreve();
+    fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
+    const bool existe = bancoExiste(dm_.params(vgb_dirBD));
+    // One run per database: taken before the checks, so that they never count
+    // this run's own attachment, and before anything changes.
+    std::optional<ExecucaoUnica> unica;
+    if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
+    std::optional<int> retomaNaCopia;
+    antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
+    if (!existe) {
+        criaBD();
+        registro.criado();
+        verificaInterrupcao();
+        unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
+    }
+    abreConexoes();
+
+    const int gravada = getVerTORV();
+    const int v = retomaNaCopia.value_or(gravada);
+    aAplicar_ = std::max(steps::kUltimaVersao - v, 0);
+    aplicados_ = 0;
+    registro.versaoAntes(v, aAplicar_);
+    pbMax_ = steps::kUltimaVersao - v;
+    ui_.progressMax(pbMax_);
+    progresso(0);
+    // An existing database was asked about its rows before anything was
+    // written; one created now holds only the baseline's rows.
+    if (!existe) {
+        if (!confirmaLinhasRecusadas(v))
+            throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
+                            "Conversão cancelada: há linhas que os próximos passos recusam.");
+        registro.modo(modo);
+    }
+    if (existe && v < steps::kUltimaVersao) {
+        pelaCopia.prepara(unica, gravada);
+        abreConexoes();
+        if (retomaNaCopia) gravaVersaoAcordada(dm_.conPrincipal, *retomaNaCopia);
+    }
+
+    const auto& cat = steps::catalogo();
+    bool aplicou = false;
+    for (int n = 1; n <= steps::kUltimaVersao; ++n) {
+        if (n == 15) {
+            aplicou = execSQL15();
+            if (aplicou) gravaVerPasso(15);
+            continue;
+        }
+        if (getVerTORV() < n) {
+            aplicaPasso(cat[n - 1]);
+            if (n > 15) aplicou = true;
+            // the last one is the final write below
+            if (n < steps::kUltimaVersao) gravaVerPasso(n);
+        }
+    }
+    verificaInterrupcao();
+
+    reparaPreenchimentos(v);
+    reparaRestricoes(v);
+    if (aplicou) gravaVerCVtorv();
+    // Named point: a run that changed the database ends by checking it.
+    if (aplicados_ > 0) confere(pelaCopia.modo().copia);
+    // Production back in use before anything waits for the user.
+    if (pelaCopia.conclui()) {
+        dm_.databasePrincipal = vgb_dirBD;
+        dm_.abrePrincipal();
+    }
+    if (aplicou) {
+        for (const auto& m : mensagens) ui_.mensagem("CVTORV", m, 1);
+        mensagens.clear();
+    } else {
+        ui_.mensagem("CVTORV", "SISTEMA JÁ FOI CONVERTIDO!", 1);
+        if (v > steps::kUltimaVersao) ui_.mensagem("CVTORV", maisNovaQueOPrograma(v), 1);
+    }
+    if (excecoes) ui_.mostraAlertas(*excecoes);
+    try {
+        registro.versaoDepois(getVerTORV());
+    } catch (const std::exception& e) {
+        registro.versaoDepoisIlegivel(e.what());
+    }
+    dm_.fechaPrincipal();
+}
+
+// The end state against the last version's schema, each difference an
+// alert; in place, the pages too (a copy's are checked before the exchange).
+void Conversao::confere(bool naCopia) {
+    fazendo_ = "Conferindo o esquema de " + naBase(vgb_dirBD);
+    ui_.status("Conferindo o esquema…");
+    dm_.abrePrincipal();
+    const auto difs = conferencia::depoisDosPassos(dm_.conPrincipal, registro);
+    for (const auto& d : difs) alerta(d);
+    if (difs.empty()) ui_.status(conferencia::esquemaConferido());
+    if (naCopia) return;
+    fazendo_ = "Validando as páginas de " + naBase(vgb_dirBD);
+    ui_.status("Validando as páginas do banco de dados…");
+    fb::EsperaServico espera;
+    espera.parar = interrupcaoPedida;
+    const auto pags = conferencia::validaPaginas(dm_.params(vgb_dirBD), espera, registro);
+    for (const auto& e : pags.erros) alerta("Validação das páginas pelo Firebird: " + e);
+    if (pags.ok()) ui_.status("Páginas validadas pelo Firebird: nenhum erro.");
+}
+
+void Conversao::aplicaPasso(const steps::Step& passo) {
+    const auto t0 = std::chrono::steady_clock::now();
+    inicioPasso_ = t0;
+    vgb_Cur_Atu = passo.number;
+    fazendo_ = "Convertendo " + naBase(vgb_dirBD) + " (passo " + std::to_string(passo.number) + ")";
+    ui_.status("Convertendo BD!");
+    for (const auto& item : passo.items) {
+        if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
+        else acao(std::get<steps::DriverAction>(item));
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++aplicados_;
+    registro.passo(passo.number, s);
+    ui_.passoAplicado(passo.number, aplicados_, std::max(aAplicar_, aplicados_), s);
+}
+
+void Conversao::aplicaPassos(int de, int ate) {
+    const auto& cat = steps::catalogo();
+    for (int n = de; n <= ate; ++n) {
+        aplicaPasso(cat[n - 1]);
+    }
+}
+
+bool Conversao::execSQL15() {
+    if (getVerTORV() >= 15) return false;
+    aplicaPasso(steps::catalogo()[14]);
+    return true;
+}
+
+void Conversao::acao(const steps::DriverAction& a) {
+    using steps::Action;
+    switch (a.what) {
+        case Action::ProgressTick: progresso(pbPos_ + 1); break;
+        case Action::ChooseFlow: {
+            const int fluxo = ui_.escolheFluxo();
+            verificaInterrupcao();  // the question may have been closed by a signal: nobody chose
+            registro.fluxo(fluxo);
+            for (const auto& s : steps::fluxoEscolhido(fluxo)) executaItem(s);
+            break;
+        }
+        case Action::MarkerOn:
+            desliga(true);
+            ui_.status("Desliga criado .");
+            break;
+        case Action::MarkerOff:
+            desliga(false);
+            ui_.status("Desliga removido.");
+            break;
+        case Action::Notice: mensagens.push_back(a.text); break;
+        case Action::Message: ui_.mensagem("", a.text, 1); break;
+    }
+}
+
+namespace {
+// The front end as the creation sees it, with a stop between statements once
+// an end was asked for: the creation's own cleanup then drops what was built.
+class CriacaoInterrompivel : public baseline::Andamento {
+public:
+    explicit CriacaoInterrompivel(RunUi& ui) : ui_(ui) {}
+    void progressMax(double m) override { ui_.progressMax(m); }
+    void progressPos(double p) override { ui_.progressPos(p); }
+    void echo(const std::string& t) override { ui_.echo(t); }
+    int echoLineCount() const override { return ui_.echoLineCount(); }
+    void processEvents() override {
+        ui_.processEvents();
+        if (interrupcaoPedida()) throw Interrompida(0);
+    }
+
+private:
+    RunUi& ui_;
+};
+}  // namespace
+
+void Conversao::criaBD() {
+    fazendo_ = "Criando " + naBase(vgb_dirBD);
+    ui_.status("Criando Base de Dados!");
+    ui_.processEvents();
+    CriacaoInterrompivel andamento(ui_);
+    try {
+        baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
+    } catch (const baseline::CriacaoConcorrente& e) {
+        throw OutraExecucao(e.what());
+    }
+}
+
+}  // namespace engine

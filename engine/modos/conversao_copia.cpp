@@ -1,0 +1,265 @@
+#include "engine/modos/conversao_copia.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "db/propriedades.h"
+#include "engine/conferencia/pontos.h"
+#include "engine/execucao/conversao.h"
+#include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/interrupcao.h"
+#include "engine/modos/copia.h"
+#include "engine/verificacoes/disco.h"
+#include "engine/verificacoes/preflight.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {}  // namespace
+
+std::string Modo::descreve() const {
+    return (copia ? "Conversão numa cópia do banco de dados (" : "Conversão no próprio banco de dados (") + motivo +
+           ")";
+}
+
+Modo decideModo(const DataModule1& dm, const std::string& banco, bool respeitaCopia0) {
+    if (respeitaCopia0) {
+        const Copia c = copiaPedida(dm.dirExe);
+        if (c == Copia::Nenhuma) return {false, "COPIA=0"};
+        if (c == Copia::Fbk) return {false, "COPIA=FBK"};
+    }
+    if (!arquivosDestaMaquina(dm.credenciais.servidor)) return {false, "servidor remoto"};
+    const std::string pasta = fs::path(banco).parent_path().string();
+    if (::access(pasta.empty() ? "." : pasta.c_str(), W_OK | X_OK) != 0)
+        return {false, "pasta sem permissão de escrita"};
+    // A file this user may not read cannot be copied (a missing one is created).
+    if (::access(banco.c_str(), R_OK) != 0 && errno != ENOENT) return {false, "arquivo sem permissão de leitura"};
+    return {true, dm.credenciais.servidor.empty() ? "motor embutido" : "servidor nesta máquina e pasta gravável"};
+}
+
+std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco) {
+    const auto d = troca::leDiario(banco);
+    if (!d) return "";
+    return "uma conversão interrompida (processo " + std::to_string(d->pid) +
+           ") deixou o banco de dados fora de uso; a próxima execução o devolve ao uso" +
+           (d->operacao == "conversao" ? " (como estava, ou convertido se a troca já foi feita)" : "");
+}
+
+PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(conv), ui_(ui) {
+    producao_ = conv.vgb_dirBD;
+    modo_ = conv.motivoNoProprioBanco.empty() ? decideModo(conv.dm(), producao_, respeitaCopia0)
+                                              : Modo{false, conv.motivoNoProprioBanco};
+    if (!modo_.copia) return;
+    try {
+        trava_ = std::make_unique<troca::Trava>(producao_);
+    } catch (const std::system_error& e) {
+        // The folder refuses the record: the run goes in place.
+        modo_ = {false, "pasta sem permissão de escrita"};
+        return;
+    } catch (const std::exception& e) {
+        throw OutraExecucao("Outra conversão deste banco de dados está em andamento: " + std::string(e.what()) +
+                            ". Nada foi alterado; execute novamente quando ela terminar.");
+    }
+    if (const auto d = trava_->le()) recupera(*d);
+    // Leftovers of a run cut off before it wrote its record, known by name.
+    std::error_code ec;
+    fs::remove(troca::nomeCopia(producao_), ec);
+    fs::remove(troca::nomeRestaurando(producao_), ec);
+}
+
+PelaCopia::~PelaCopia() {
+    if (!preparada_) return;
+    try {
+        conv_.dm().fechaPrincipal();
+        conv_.senhasAdiadas = nullptr;
+        conv_.vgb_dirBD = producao_;
+        recupera(diario_);
+        if (!trocou_) {
+            const std::string t = "O banco de dados " + producao_ + " ficou como estava, em uso.";
+            ui_.status(t);
+            conv_.registro.nota(t);
+        }
+    } catch (const std::exception& e) {
+        const std::string t = "O banco de dados " + producao_ +
+                              " ficou fora de uso; a próxima execução o devolve ao uso (" + e.what() + ")";
+        ui_.status(t);
+        conv_.registro.nota(t);
+    }
+}
+
+bool PelaCopia::religa(const std::string& banco) {
+    const fb::Params p = conv_.dm().params(banco);
+    try {
+        fb::Attachment::open(p).close();
+        return false;
+    } catch (const fb::Error& e) {
+        if (!fb::foraDeUso(e)) throw;
+    }
+    fb::religaBanco(p);
+    return true;
+}
+
+void PelaCopia::aplicaSenhas() {
+    conv_.senhasAdiadas = nullptr;
+    DataModule1& dm = conv_.dm();
+    dm.databaseSenhas = dm.dirExe + "QXPLENUC.FDB";
+    // Alerts name the step the statement belongs to; the run's own number stays.
+    const int passo = conv_.vgb_Cur_Atu;
+    conv_.vgb_Cur_Atu = 28;
+    for (const auto& item : steps::catalogo()[27].items)
+        if (const auto* s = std::get_if<steps::Statement>(&item); s && s->noBancoSenhas) conv_.executaItem(*s);
+    conv_.vgb_Cur_Atu = passo;
+}
+
+// What a run cut off left, seen from its record: after the exchange, the
+// previous file takes its name and the security database its change; before
+// it, the copy goes. Either way production is back in use.
+void PelaCopia::recupera(const troca::Diario& d) {
+    const bool trocou = d.inodeNovo != 0 && troca::inode(producao_) == d.inodeNovo;
+    std::error_code ec;
+    if (trocou) {
+        if (fs::exists(d.de, ec)) troca::renomeia(d.de, d.guarda);
+        if (d.senhas) aplicaSenhas();
+    } else if (d.de == troca::nomeCopia(producao_) || d.de == troca::nomeRestaurando(producao_)) {
+        fs::remove(d.de, ec);
+    }
+    const bool estavaFora = religa(producao_);
+    trava_->apaga();
+    if (preparada_) return;  // this run's own undo says it
+    std::string t = "Uma execução interrompida deixou o banco de dados " + producao_ +
+                    (estavaFora ? " fora de uso" : " a meio da troca") + ": ";
+    if (trocou)
+        t += "a troca já tinha sido feita; o banco de dados é o " +
+             std::string(d.operacao == "conversao" ? "convertido" : "restaurado") + " e o anterior ficou em " +
+             d.guarda + ".";
+    else t += "voltou ao uso como estava.";
+    ui_.status(t);
+    conv_.registro.nota(t);
+}
+
+void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
+    DataModule1& dm = conv_.dm();
+    ui_.status(modo_.descreve() + ".");
+    if (!modo_.copia) return;
+
+    // The copy needs the database's size again.
+    exigeEspacoLivre(fs::path(producao_).parent_path().string() + "/", troca::tamanho(producao_),
+                     "a cópia do banco de dados " + producao_);
+
+    copia_ = troca::nomeCopia(producao_);
+    anterior_ = troca::nomeAnterior(producao_, versao, troca::carimbo());
+    diario_ = {"conversao", copia_, anterior_, 0, false, versao, static_cast<long>(::getpid())};
+    trava_->grava(diario_);
+    preparada_ = true;
+
+    dm.fechaPrincipal();
+    dm.fechaSenhas();
+    if (unica) unica->solta();
+    ui_.status("Tirando o banco de dados de uso…");
+    ui_.processEvents();
+    try {
+        fb::desligaBanco(dm.params(producao_));
+    } catch (const fb::Error& e) {
+        throw ErroExecucao("Não foi possível tirar de uso o banco de dados " + producao_ + "; nada foi alterado",
+                           e.what());
+    }
+    ui_.status("Copiando BD!");
+    ui_.processEvents();
+    try {
+        troca::copiaArquivo(producao_, copia_);
+    } catch (const std::system_error& e) {
+        throw ErroExecucao(
+            "Não foi possível copiar o banco de dados " + producao_ + " para " + copia_ + "; nada foi alterado",
+            e.what());
+    }
+    try {
+        // The copy carries production's shut state: it is opened for this run alone.
+        fb::religaBanco(dm.params(copia_));
+        fb::Attachment::setForcedWrites(dm.params(copia_), false);
+    } catch (const fb::Error& e) {
+        throw ErroExecucao("Não foi possível abrir a cópia " + copia_ + "; nada foi alterado", e.what());
+    }
+    conv_.vgb_dirBD = copia_;
+    conv_.senhasAdiadas = &senhas_;
+    ui_.status("Cópia pronta em " + copia_);
+}
+
+// Named point: the copy's pages, checked by the engine, before the copy may
+// take production's place. A copy with errors is kept aside with the report
+// and production goes back in use as it was (the undo of this run).
+void PelaCopia::validaCopia() {
+    DataModule1& dm = conv_.dm();
+    ui_.status("Validando as páginas da cópia…");
+    ui_.processEvents();
+    fb::EsperaServico espera;
+    espera.parar = interrupcaoPedida;
+    espera.arquivo = arquivosDestaMaquina(dm.credenciais.servidor) ? copia_ : "";
+    conferencia::Paginas pags;
+    try {
+        pags = conferencia::validaPaginas(dm.params(copia_), espera, conv_.registro);
+    } catch (const std::exception& e) {
+        throw ErroExecucao("Não foi possível validar as páginas da cópia convertida " + copia_ +
+                               "; ela não foi posta no lugar de " + producao_ + ", que volta ao uso como estava",
+                           e.what());
+    }
+    if (pags.ok()) return;
+    const std::string guardada = producao_ + "." + troca::carimbo() + ".com-erros";
+    std::string onde = "a cópia foi apagada";
+    try {
+        troca::renomeia(copia_, guardada);
+        const std::string relatorio = conferencia::guardaRelatorio(guardada, pags);
+        onde = "a cópia ficou em " + guardada +
+               (relatorio.empty() ? " (o relatório está no registro da execução)"
+                                  : " e o relatório da validação em " + relatorio);
+    } catch (const std::exception& e) {
+        onde = "a cópia ficou em " + copia_ + " (" + e.what() + "); o relatório está no registro da execução";
+    }
+    std::string erros;
+    for (const auto& l : pags.erros) erros += (erros.empty() ? "" : "\n") + l;
+    throw ErroExecucao(
+        "A validação do Firebird achou erros nas páginas da cópia convertida: ela não foi posta no "
+        "lugar de " +
+            producao_ + ", que volta ao uso como estava; " + onde,
+        erros);
+}
+
+bool PelaCopia::conclui() {
+    if (!preparada_) return false;
+    DataModule1& dm = conv_.dm();
+    dm.fechaPrincipal();
+    conv_.senhasAdiadas = nullptr;
+    ui_.status("Gravando a cópia convertida…");
+    ui_.processEvents();
+    try {
+        fb::Attachment::setForcedWrites(dm.params(copia_), true);
+        troca::sincroniza(copia_);
+    } catch (const std::exception& e) {
+        throw ErroExecucao("Não foi possível pôr a cópia convertida " + copia_ + " no lugar de " + producao_, e.what());
+    }
+    validaCopia();
+    try {
+        diario_.inodeNovo = troca::inode(copia_);
+        diario_.senhas = !senhas_.empty();
+        trava_->grava(diario_);
+        troca::troca(copia_, producao_);
+    } catch (const std::exception& e) {
+        throw ErroExecucao("Não foi possível pôr a cópia convertida " + copia_ + " no lugar de " + producao_, e.what());
+    }
+    trocou_ = true;
+    conv_.vgb_dirBD = producao_;
+    troca::renomeia(copia_, anterior_);
+    const std::string t = "Banco de dados convertido em uso: " + producao_ + "; o anterior ficou em " + anterior_;
+    ui_.status(t);
+    conv_.registro.nota(t);
+    if (!senhas_.empty()) aplicaSenhas();
+    trava_->apaga();
+    preparada_ = false;
+    return true;
+}
+
+}  // namespace engine

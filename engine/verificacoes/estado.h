@@ -1,0 +1,28 @@
+// Where a database stands, read without running anything: what
+// `cvtorv --console --estado` prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/execucao/conversao.h"
+#include "engine/verificacoes/outras_conexoes.h"
+
+namespace engine {
+
+struct Estado {
+    std::string banco, servidor, usuario;  // as ToRv.ini names them (server empty: embedded)
+    std::string versaoServidor;            // the engine's version, e.g. "3.0.11"
+    int versao = 0;                        // OP_PARAM.VER_CV
+    std::vector<int> pendentes;            // the steps a run would apply, in order
+    std::vector<ConexaoAtiva> outras;      // other attachments to the database
+    // Set when a run cut off left the database shut: what the next run does.
+    // Nothing else is read then.
+    std::string foraDeUso;
+};
+
+// Reads ToRv.ini and attaches to the production database only (never the
+// security database, never creating anything). Errors pass through.
+Estado leEstado(Conversao& conv);
+
+}  // namespace engine
