@@ -1,6 +1,7 @@
 #include "engine/conferencia/referencia.h"
 
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "steps/catalogue.h"
@@ -14,49 +15,47 @@ const char* const* esquemasGerados() __attribute__((weak));
 namespace {
 
 // "V n" starts a version; "R obj" removes an object of the one before; the
-// object lines that follow replace or add whole objects.
-std::map<int, Esquema> decodifica() {
-    std::map<int, Esquema> out;
-    if (!esquemasGerados) return out;
+// object lines that follow replace or add whole objects. Only the versions up
+// to the one asked for are read.
+Esquema decodifica(int ate) {
     Esquema atual;
-    int versao = -1;
     std::string bloco;
-    const auto fecha = [&] {
-        if (versao < 0) return;
+    const auto aplica = [&] {
         for (auto& [nome, a] : desserializa(bloco).objetos) atual.objetos[nome] = std::move(a);
-        out[versao] = atual;
         bloco.clear();
     };
+    int achada = -1;
     for (const char* const* l = esquemasGerados(); *l; ++l) {
         const std::string linha = *l;
         if (linha.rfind("V ", 0) == 0) {
-            fecha();
-            versao = std::stoi(linha.substr(2));
+            aplica();
+            const int v = std::stoi(linha.substr(2));
+            if (v > ate) break;
+            achada = v;
         } else if (linha.rfind("R ", 0) == 0) {
             atual.objetos.erase(linha.substr(2));
         } else {
             bloco += linha + "\n";
         }
     }
-    fecha();
-    return out;
-}
-
-const std::map<int, Esquema>& todas() {
-    static const std::map<int, Esquema> t = decodifica();
-    return t;
+    aplica();
+    if (achada != ate) throw std::runtime_error("este programa não traz o esquema da versão " + std::to_string(ate));
+    return atual;
 }
 
 }  // namespace
 
-bool temReferencia() { return !todas().empty(); }
+bool temReferencia() { return esquemasGerados && *esquemasGerados(); }
 
 const Esquema& esperado(int versao) {
     if (versao < 0 || versao > steps::kUltimaVersao)
         throw std::out_of_range("não há esquema da versão " + std::to_string(versao));
-    const auto& t = todas();
-    const auto it = t.find(versao);
-    if (it == t.end()) throw std::runtime_error("este programa não traz o esquema da versão " + std::to_string(versao));
+    if (!temReferencia()) throw std::runtime_error("este programa não traz os esquemas das versões");
+    static std::mutex m;
+    static std::map<int, Esquema> lidas;
+    const std::lock_guard<std::mutex> trava(m);
+    auto it = lidas.find(versao);
+    if (it == lidas.end()) it = lidas.emplace(versao, decodifica(versao)).first;
     return it->second;
 }
 
