@@ -480,6 +480,22 @@ Result Attachment::query(const std::string& sql) {
     return r;
 }
 
+std::string Attachment::plan(const std::string& sql) {
+    Transaction t = begin();
+    std::string plano;
+    Status s;
+    guarded([&] {
+        const std::string wire = toLatin1(sql);
+        Owned<IStatement> stmt(impl_->att->prepare(&s.w, t.impl_->tra.get(), 0, wire.c_str(), kDialect, 0));
+        const char* p = stmt->getPlan(&s.w, false);
+        plano = p ? p : "";
+        stmt->free(&s.w);
+        lettingGo(stmt);
+    });
+    t.rollback();
+    return plano;
+}
+
 Transaction::Transaction() = default;
 Transaction::~Transaction() {
     if (impl_) {

@@ -109,6 +109,9 @@ public:
     void execute(const std::string& sql);
     // Runs one query in its own transaction and fetches every row.
     Result query(const std::string& sql);
+    // The plan the server chose for a statement, prepared and not run
+    // ("PLAN (T NATURAL)" lines, subqueries first).
+    std::string plan(const std::string& sql);
 
     // Explicit transactions, for the script runner's one schema transaction.
     Transaction begin();

@@ -70,6 +70,20 @@ TEST(Compara, EachLineNamesTheObjectWhatTheVersionHasAndWhatTheDatabaseHas) {
     EXPECT_TRUE(compara(v, v, 7).empty());
 }
 
+TEST(Compara, ATableOnOneSideOnlyIsOneLineWithoutItsColumnsKeysAndTriggers) {
+    Esquema v, b;
+    v.objetos["tabela T"];
+    v.objetos["coluna T.A"] = {{"tipo", "INTEGER"}};
+    v.objetos["chave primária PK_T"] = {{"tabela", "T"}, {"colunas", "(A)"}};
+    v.objetos["gatilho T_BI"] = {{"tabela", "T"}, {"código", "AS BEGIN END"}};
+    b.objetos["tabela U"];
+    b.objetos["coluna U.B"] = {{"tipo", "INTEGER"}};
+    b.objetos["índice I_U"] = {{"tabela", "U"}, {"colunas", "(B)"}};
+    EXPECT_EQ(junta(compara(v, b, 3)),
+              "tabela T: a versão 3 tem; o banco de dados não tem.\n"
+              "tabela U: a versão 3 não tem; o banco de dados tem.\n");
+}
+
 TEST(Compara, LongTextsAreShownWhereTheyPart) {
     Esquema v, b;
     const std::string inicio(200, 'x');
@@ -274,7 +288,11 @@ TEST(Conferencia, DriftIsListedBeforeTheFirstStepAndItsEndStateDifferencesAreAle
     const std::string texto((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(texto.find("esquema antes do primeiro passo: 1 diferença do esquema da versão 20:"), std::string::npos)
         << texto;
-    EXPECT_NE(texto.find("esquema no fim: 1 diferença do esquema da versão 45:"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("esquema no fim: 1 diferença do esquema da versão 45, cada uma um alerta"), std::string::npos)
+        << texto;
+    EXPECT_NE(texto.find("alerta:\n    Ver. Atualizada: 45\n    índice IDX_DERIVA: a versão 45 não tem"),
+              std::string::npos)
+        << texto;
 }
 
 // Spoils the first record slot of a data page of a user table holding rows:

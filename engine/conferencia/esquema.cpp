@@ -362,11 +362,35 @@ std::string resumo(const Atributos& a) {
 
 std::vector<std::string> compara(const Esquema& esperado, const Esquema& banco, int versao) {
     const std::string aVersao = "a versão " + std::to_string(versao);
+    // A table or view on one side only takes its columns, keys, indices and
+    // triggers with it: one line says it.
+    std::set<std::string> soNaVersao, soNoBanco;
+    const auto relacao = [](const std::string& obj) {
+        for (const char* k : {"tabela ", "visão "})
+            if (obj.rfind(k, 0) == 0) return obj.substr(std::string(k).size());
+        return std::string();
+    };
+    for (const auto& [obj, a] : esperado.objetos)
+        if (const auto r = relacao(obj); !r.empty() && !banco.objetos.count(obj)) soNaVersao.insert(r);
+    for (const auto& [obj, a] : banco.objetos)
+        if (const auto r = relacao(obj); !r.empty() && !esperado.objetos.count(obj)) soNoBanco.insert(r);
+    const auto daRelacao = [](const std::string& obj, const Atributos& a, const std::set<std::string>& rels) {
+        if (obj.rfind("coluna ", 0) == 0) {
+            const auto ponto = obj.find('.', 7);
+            if (ponto != std::string::npos && rels.count(obj.substr(7, ponto - 7))) return true;
+        }
+        const auto t = a.find("tabela");
+        return t != a.end() && rels.count(t->second) && obj.rfind("tabela ", 0) != 0;
+    };
     std::vector<std::string> out;
     auto e = esperado.objetos.begin();
     auto b = banco.objetos.begin();
     while (e != esperado.objetos.end() || b != banco.objetos.end()) {
         if (b == banco.objetos.end() || (e != esperado.objetos.end() && e->first < b->first)) {
+            if (daRelacao(e->first, e->second, soNaVersao)) {
+                ++e;
+                continue;
+            }
             const std::string r = resumo(e->second);
             out.push_back(e->first + ": " + aVersao + " tem" + (r.empty() ? "" : " (" + r + ")") +
                           "; o banco de dados não tem.");
@@ -374,6 +398,10 @@ std::vector<std::string> compara(const Esquema& esperado, const Esquema& banco, 
             continue;
         }
         if (e == esperado.objetos.end() || b->first < e->first) {
+            if (daRelacao(b->first, b->second, soNoBanco)) {
+                ++b;
+                continue;
+            }
             const std::string r = resumo(b->second);
             out.push_back(b->first + ": " + aVersao + " não tem; o banco de dados tem" +
                           (r.empty() ? "" : " (" + r + ")") + ".");

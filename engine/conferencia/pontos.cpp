@@ -52,10 +52,11 @@ std::vector<std::string> depoisDosPassos(fb::Attachment& db, Registro& registro)
     }
     const int v = steps::kUltimaVersao;
     auto difs = compara(esperado(v), le(db), v);
+    // Each difference reaches the log as an alert of its own.
     if (difs.empty()) registro.nota(esquemaConferido());
     else
-        registro.nota("esquema no fim: " + quantas(difs.size()) + " do esquema da versão " + std::to_string(v) + ":" +
-                      lista(difs));
+        registro.nota("esquema no fim: " + quantas(difs.size()) + " do esquema da versão " + std::to_string(v) +
+                      ", cada uma um alerta");
     return difs;
 }
 

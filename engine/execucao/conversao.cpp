@@ -107,6 +107,7 @@ void Conversao::progresso(double pos) {
 }
 
 void Conversao::executa() {
+    leituras_.etapa("verificações antes do primeiro passo", 0);
     adiadas_.clear();
     if (!configuracaoPronta) leINI();
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
@@ -168,6 +169,7 @@ void Conversao::executa() {
     }
     verificaInterrupcao();
 
+    leituras_.etapa("verificações depois do último passo", vgb_Cur_Atu);
     reparaPreenchimentos(v);
     reparaRestricoes(v);
     if (aplicou) gravaVerCVtorv();
@@ -217,6 +219,7 @@ void Conversao::aplicaPasso(const steps::Step& passo) {
     const auto t0 = std::chrono::steady_clock::now();
     inicioPasso_ = t0;
     vgb_Cur_Atu = passo.number;
+    leituras_.etapa("", passo.number, t0);
     fazendo_ = "Convertendo " + naBase(vgb_dirBD) + " (passo " + std::to_string(passo.number) + ")";
     ui_.status("Convertendo BD!");
     for (const auto& item : passo.items) {

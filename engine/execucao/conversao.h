@@ -10,11 +10,20 @@
 #include <vector>
 
 #include "engine/ajustes/conexoes.h"
+#include "engine/execucao/leituras.h"
 #include "engine/execucao/registro.h"
 #include "engine/execucao/run_ui.h"
+#include "engine/verificacoes/chaves.h"
 #include "steps/catalogue.h"
 
 namespace engine {
+
+// What stops a fill, as the alerts say it: the rows named by the fill alone,
+// and those a required constraint names in its own alert.
+struct Impedimentos {
+    std::string proprios, relatados;
+    std::string todos() const;
+};
 
 class Conversao {
 public:
@@ -64,6 +73,10 @@ public:
     std::string listaPreenchimentos(int versao);
     std::string listaDescartes(int versao);
 
+    // The queries on the plant's rows outside the steps' own statements:
+    // reported as they go and ended by a signal.
+    Leituras& leituras() { return leituras_; }
+
     // Run state.
     std::optional<std::vector<std::string>> excecoes;  // absent until the first failure
     std::vector<std::string> mensagens;
@@ -91,14 +104,20 @@ private:
     void alerta(const std::string& erro);
     bool sondaVazia(const std::string& sonda, const std::string& coluna);
     void progresso(double pos);
-    bool haLinha(const std::string& consulta);
+    bool haLinha(const std::string& consulta, const std::string& oque = "");
+    // One query on the production database's rows, through leituras_.
+    fb::Result le(const std::string& sql, const std::string& oque);
+    // The rows a required constraint would refuse, through le.
+    Recusadas recusadas(const steps::Restricao& r, bool antesDoPasso);
     bool restricaoPermite(const steps::Statement& s);
     void limpaIndiceOrfao(const steps::Statement& s);
     void rodaTroca(const steps::Statement& s);
     void rodaPreenchimento(const steps::Statement& s);
     void rodaDescarte(const steps::Statement& s);
-    std::string impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados);
+    // Each query once; those a constraint reports only when `tambemRelatados`.
+    Impedimentos impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados);
     bool preenchimentoMarcado(const steps::Preenchimento& p);
+    long long vazias(const steps::Preenchimento& p);  // rows whose fill is still empty
     void marcaPreenchimento(const steps::Preenchimento& p, bool pendente);
     std::string ondeFicam(bool antes) const;  // where the rows a step drops are kept
 
@@ -116,6 +135,7 @@ private:
 
     RunUi& ui_;
     DataModule1& dm_;
+    Leituras leituras_{ui_};
     double pbMax_ = 100, pbPos_ = 0;
     std::chrono::steady_clock::time_point inicioPasso_ = std::chrono::steady_clock::now();
     int aAplicar_ = 0, aplicados_ = 0;    // steps this run applies, and those done

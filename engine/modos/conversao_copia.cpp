@@ -9,6 +9,7 @@
 
 #include "db/propriedades.h"
 #include "engine/conferencia/pontos.h"
+#include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
@@ -171,7 +172,7 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     ui_.status("Copiando BD!");
     ui_.processEvents();
     try {
-        troca::copiaArquivo(producao_, copia_);
+        aParte("cópia do banco de dados", [this] { troca::copiaArquivo(producao_, copia_); });
     } catch (const std::system_error& e) {
         throw ErroExecucao(
             "Não foi possível copiar o banco de dados " + producao_ + " para " + copia_ + "; nada foi alterado",
@@ -228,6 +229,25 @@ void PelaCopia::validaCopia() {
         erros);
 }
 
+void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f) {
+    const auto inicio = Acompanhamento::Relogio::now();
+    auto proximo = inicio + Acompanhamento::kIntervalo;
+    executaAParte(f, [&] {
+        ui_.processEvents();
+        const auto agora = Acompanhamento::Relogio::now();
+        if (agora < proximo) return;
+        proximo = agora + Acompanhamento::kIntervalo;
+        AndamentoPasso a;
+        a.etapa = etapa;
+        a.segundos = std::chrono::duration<double>(agora - inicio).count();
+        std::error_code ec;
+        const auto feito = std::filesystem::file_size(copia_, ec);
+        const auto total = std::filesystem::file_size(producao_, ec);
+        if (!ec) a.oque = copia_ + ", " + std::to_string(feito >> 20) + " de " + std::to_string(total >> 20) + " MB";
+        ui_.andamentoPasso(a);
+    });
+}
+
 bool PelaCopia::conclui() {
     if (!preparada_) return false;
     DataModule1& dm = conv_.dm();
@@ -237,7 +257,7 @@ bool PelaCopia::conclui() {
     ui_.processEvents();
     try {
         fb::Attachment::setForcedWrites(dm.params(copia_), true);
-        troca::sincroniza(copia_);
+        aParte("gravação da cópia convertida", [this] { troca::sincroniza(copia_); });
     } catch (const std::exception& e) {
         throw ErroExecucao("Não foi possível pôr a cópia convertida " + copia_ + " no lugar de " + producao_, e.what());
     }

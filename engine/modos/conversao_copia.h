@@ -7,6 +7,7 @@
 // as a finished run leaves it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
     bool conclui();
 
 private:
+    // File work that may take long on a plant's file (the copy, its flush):
+    // on a thread of its own, said every few seconds as `etapa`.
+    void aParte(const std::string& etapa, const std::function<void()>& f);
     void recupera(const troca::Diario& d);
     void aplicaSenhas();
     void validaCopia();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include "engine/execucao/interrupcao.h"
 
 namespace fs = std::filesystem;
 
@@ -80,8 +83,12 @@ void copiaArquivo(const std::string& de, const std::string& para) {
     if (destino.fd < 0) falha(para);
     if (::ioctl(destino.fd, FICLONE, origem.fd) != 0) {
         off_t resta = st.st_size;
+        // In slices, so that a request to end is seen within moments.
+        constexpr off_t kFatia = off_t(64) << 20;
         while (resta > 0) {
-            const ssize_t n = ::copy_file_range(origem.fd, nullptr, destino.fd, nullptr, static_cast<size_t>(resta), 0);
+            if (interrupcaoPedida()) throw Interrompida(0);
+            const ssize_t n = ::copy_file_range(origem.fd, nullptr, destino.fd, nullptr,
+                                                static_cast<size_t>(std::min(resta, kFatia)), 0);
             if (n < 0) falha(para);
             if (n == 0) break;
             resta -= n;

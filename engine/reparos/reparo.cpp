@@ -58,14 +58,23 @@ bool temReferida(fb::Attachment& con, const steps::Statement& s) {
 
 }  // namespace
 
-bool Conversao::haLinha(const std::string& consulta) {
+fb::Result Conversao::le(const std::string& sql, const std::string& oque) {
+    return leituras_.consulta(dm_.conPrincipal, sql, oque);
+}
+
+bool Conversao::haLinha(const std::string& consulta, const std::string& oque) {
     try {
-        return !dm_.conPrincipal.query(consulta).rows.empty();
+        return !le(consulta, oque).rows.empty();
     } catch (const fb::Error&) {
         // A table the query reads is missing: the statement runs and the
         // server says what is missing, as for any other statement.
         return true;
     }
+}
+
+Recusadas Conversao::recusadas(const steps::Restricao& r, bool antesDoPasso) {
+    const std::string q = consultaRecusadas(r, antesDoPasso);
+    return q.empty() ? Recusadas{} : recusadasDe(le(q, descreve(r) + " em " + r.tabela));
 }
 
 bool Conversao::restricaoPermite(const steps::Statement& s) {
@@ -83,7 +92,7 @@ bool Conversao::restricaoPermite(const steps::Statement& s) {
         adiadas_.insert(chaveDe(r));
         return false;
     }
-    const Recusadas rec = linhasRecusadas(con, r, false);
+    const Recusadas rec = recusadas(r, false);
     if (rec.vazia()) {
         adiadas_.erase(chaveDe(r));
         return true;
@@ -147,7 +156,7 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
         const steps::Restricao& r = *s->restricao;
         if (r.passo <= versao || !temColunas(con, r, true) || !temReferida(con, *s)) continue;
         try {
-            const Recusadas rec = linhasRecusadas(con, r, true);
+            const Recusadas rec = recusadas(r, true);
             if (rec.vazia()) continue;
             lista += "  " + passoTabela(r) + ", " + descreve(r) + ": " + resumo(r, rec) + ".\r";
         } catch (const fb::Error& e) {

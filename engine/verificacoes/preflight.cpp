@@ -98,9 +98,11 @@ std::string VersaoGravada::descreve() const {
     return "VER_CV é " + std::to_string(*valor);
 }
 
-VersaoGravada leVersaoGravada(fb::Attachment& db) {
+namespace {
+const char* const kLeVersao = "SELECT * FROM OP_PARAM";
+
+VersaoGravada versaoDe(const fb::Result& r) {
     VersaoGravada v;
-    const fb::Result r = db.query("SELECT * FROM OP_PARAM");
     const int i = r.columnIndex("VER_CV");
     v.coluna = i >= 0;
     v.linha = !r.rows.empty();
@@ -108,6 +110,9 @@ VersaoGravada leVersaoGravada(fb::Attachment& db) {
         v.valor = std::stoi(*r.rows.front()[i]);
     return v;
 }
+}  // namespace
+
+VersaoGravada leVersaoGravada(fb::Attachment& db) { return versaoDe(db.query(kLeVersao)); }
 
 namespace {
 
@@ -156,7 +161,7 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
     fb::Attachment& db = dm.conPrincipal;
 
     // A database at the last version or beyond is not changed: nothing to guard.
-    p.gravada = leVersaoGravada(db);
+    p.gravada = versaoDe(conv.leituras().consulta(db, kLeVersao, "versão gravada em OP_PARAM"));
     if (p.gravada.efetiva() >= steps::kUltimaVersao) return p;
     p.muda = true;
 
