@@ -3,7 +3,7 @@
 set -eu
 pkgs="build-essential cmake ninja-build pkg-config ccache qt6-base-dev qt6-translations-l10n libgl-dev
       firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils libinih-dev
-      libgtest-dev libgmock-dev libbenchmark-dev"
+      libgtest-dev libgmock-dev libbenchmark-dev clang-format python3"
 missing=""
 for p in $pkgs; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

@@ -1,11 +1,18 @@
 #!/bin/sh
-# The whole test suite: installs what is missing, starts the Firebird server
-# on loopback, builds with warnings as errors and runs ctest; then builds the
+# The whole test suite: installs what is missing, checks that every C++ file
+# stands as .clang-format writes it, starts the Firebird server on loopback,
+# builds with warnings as errors and runs ctest; then builds the
 # sanitizer preset (AddressSanitizer + UndefinedBehaviorSanitizer) and runs
 # the tests below the front ends (db, engine, baseline, steps) once under it.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The format first: a file off .clang-format fails the test command.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+else
+    echo "not a git checkout: format not checked"
+fi
 if [ "$(id -u)" -eq 0 ]; then bash ./scripts/start-firebird.sh; else sudo bash ./scripts/start-firebird.sh; fi
 
 # The server opens the test databases as user firebird: a checkout it cannot

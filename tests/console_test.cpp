@@ -105,7 +105,6 @@ TEST(Console, KilledCreationLeavesNoFileAndTheNextRunCreatesTheDatabase) {
     EXPECT_EQ(versao(h), "45");
 }
 
-
 // A port on both loopback addresses that counts the connections made to it
 // and closes each at once (a client then gets its error without waiting).
 class PortaEscuta {
@@ -181,8 +180,8 @@ TEST(Console, StartingReachesNoServerUntilTheSettingsNameOne) {
     for (const Caso& c : {Caso{"no ToRv.ini", semIni, false}, Caso{"ToRv.ini naming localhost", h.dir, true}}) {
         SCOPED_TRACE(c.nome);
         const int antes = escuta.conexoes;
-        const auto s = testdb::rodaComando("FIREBIRD=" + raiz + " " + CVTORV_EXE + " --console --dir " + c.pasta +
-                                           " --fluxo 0");
+        const auto s =
+            testdb::rodaComando("FIREBIRD=" + raiz + " " + CVTORV_EXE + " --console --dir " + c.pasta + " --fluxo 0");
         EXPECT_EQ(s.status, 1) << s.out << s.err;
         ::usleep(200000);  // a connection made just before the exit is accepted by now
         EXPECT_EQ(escuta.conexoes > antes, c.conecta) << s.out << s.err;

@@ -75,7 +75,6 @@ TEST(Servico, StopRequestEndsAnEmbeddedBackup) {
     EXPECT_NO_THROW(fb::Attachment::open(volta).dropDatabase());
 }
 
-
 // A server that stops answering at the network level holds the client
 // library's call for ever: the call cuts its connection at the silence limit,
 // or soon after a stop was asked for, and says so. The server is reached
@@ -106,7 +105,8 @@ TEST(Servico, ServerThatStopsAnsweringIsCutOff) {
         const std::string fbk = testdb::scratchDir() + "/svcmudo-" + std::to_string(c.ate) + ".fbk";
         auto fim = std::async(std::launch::async, [&]() -> std::string {
             try {
-                fb::backup(p, fbk, [&](const std::string&) { ++linhas; }, e);
+                fb::backup(
+                    p, fbk, [&](const std::string&) { ++linhas; }, e);
                 return "completed";
             } catch (const fb::ServicoInterrompido&) {
                 return "interrompido";
