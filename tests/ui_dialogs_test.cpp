@@ -18,6 +18,7 @@
 #include "tests/support/qt_env.h"
 #include "ui/fluxos.h"
 #include "ui/principal.h"
+#include "ui/situacao.h"
 #include "ui/umessage.h"
 
 namespace {
@@ -330,6 +331,8 @@ TEST_F(Dialogos, TextoGrandeCabeNaTela) {
 TEST_F(Dialogos, PerguntasDeRiscoComecamEmNao) {
     ui::TForm1 form(std::string(TESTDATA_DIR) + "/");
     form.show();
+    // The window's own reading of its folder ends before the questions open.
+    form.lblSituacao->esperaLeitura();
     for (auto p :
          {engine::Pergunta::OutrasConexoes, engine::Pergunta::VersaoInferida, engine::Pergunta::LinhasRecusadas}) {
         SCOPED_TRACE(static_cast<int>(p));
