@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/opcoes.h"
+#include "engine/execucao/encerramento.h"
 #include "steps/catalogue.h"
 #include "ui/principal.h"
 #include "ui/traducao.h"
@@ -26,12 +27,15 @@ int main(int argc, char** argv) {
     const std::string dirExe = cli::dirExecutavel(argv[0]);
 
     const bool semTela = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
-    if (opcoes.console || semTela) return cli::console(opcoes, dirExe);
+    // Once the run has said how it ended, the process ends with its status
+    // whatever the libraries' exit handlers would do (see engine/encerramento.h).
+    if (opcoes.console || semTela) engine::encerraProcesso(cli::console(opcoes, dirExe));
 
     QApplication a(argc, argv);
     ui::carregaTraducoes(a);
     ui::TForm1 form1(std::string{});
     form1.show();
     form1.comecaEm(opcoes.dir, dirExe);
-    return a.exec();
+    // Every run has closed its connections when it ended.
+    engine::encerraProcesso(a.exec());
 }

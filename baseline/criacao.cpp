@@ -53,7 +53,8 @@ void entregaAoServidor(const std::string& path) {
     if (::geteuid() != 0) return;
     const struct passwd* fbUser = ::getpwnam("firebird");
     if (!fbUser) return;
-    if (::chown(path.c_str(), fbUser->pw_uid, fbUser->pw_gid) != 0)
+    // The name, never what a link put there meanwhile points to.
+    if (::fchownat(AT_FDCWD, path.c_str(), fbUser->pw_uid, fbUser->pw_gid, AT_SYMLINK_NOFOLLOW) != 0)
         throw std::system_error(errno, std::generic_category(),
                                 "Não foi possível entregar " + path + " ao usuário firebird");
 }

@@ -1,5 +1,6 @@
 // Where the time before the first step goes on a large database: each query of
-// the checks and of the list of refused rows, timed on its own, on the
+// the checks, of the list of refused rows, of the fills' and of the dropped
+// rows' lists, timed on its own, on the
 // embedded engine (the file is only read).
 // Usage: bench_antes /path/db.fdb
 #include <chrono>
@@ -49,6 +50,20 @@ int main(int argc, char** argv) {
                 } catch (const fb::Error&) {
                     std::printf("          (its table is not there yet)\n");
                 }
+            });
+        }
+        for (const auto* s : steps::comPreenchimento()) {
+            const auto& p = *s->preenchimento;
+            for (const auto& i : p.antesDoPasso)
+                total += mede(
+                    "fill, step " + std::to_string(p.passo) + " " + p.tabela + "." + p.coluna + ": " + i.motivo, [&] {
+                        if (i.quando.empty() || !db->query(i.quando).rows.empty()) db->query(i.consulta);
+                    });
+        }
+        for (const auto* s : steps::comDescarte()) {
+            const auto& d = *s->descarte;
+            total += mede("dropped rows, step " + std::to_string(d.passo) + " " + d.tabela, [&] {
+                if (!db->query(d.existe).rows.empty()) db->query(d.linhas);
             });
         }
         std::printf("%8.3f s  total\n", total);

@@ -151,6 +151,13 @@ public:
 
 }  // namespace
 
+// A name given on the command line, from the folder the program was started in.
+static std::string absoluto(const std::string& nome) {
+    std::error_code ec;
+    const auto a = std::filesystem::absolute(nome, ec);
+    return ec ? nome : a.string();
+}
+
 std::string dirExecutavel(const char* argv0) {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -169,6 +176,23 @@ int console(const Opcoes& o, const std::string& dirExe) {
         return 1;
     }
     const std::string& dir = pasta.dir;
+    // --dir names the folder of ToRv.ini, never the file itself.
+    if (pasta.origem == engine::PastaTorv::Origem::Opcao) {
+        std::error_code ec;
+        const std::string dado = dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir;
+        if (std::filesystem::exists(dado, ec) && !std::filesystem::is_directory(dado, ec)) {
+            std::cerr << "cvtorv: --dir " << *o.dir << " nomeia um arquivo, não uma pasta: informe a pasta que "
+                      << "contém ToRv.ini e QXPLENUC.FDB (--dir " << std::filesystem::path(dado).parent_path().string()
+                      << ") e execute novamente." << std::endl;
+            return 1;
+        }
+        if (!std::filesystem::exists(dado, ec)) {
+            std::cerr << "cvtorv: --dir " << *o.dir << ": a pasta " << dado
+                      << " não existe; informe a pasta que contém ToRv.ini e QXPLENUC.FDB e execute novamente."
+                      << std::endl;
+            return 1;
+        }
+    }
     if (pasta.origem == engine::PastaTorv::Origem::Lembrada)
         std::cout << "Pasta do TORV: " << dir << " (a última usada na janela)" << std::endl;
     const bool ensaio = o.ensaio;
@@ -191,9 +215,12 @@ int console(const Opcoes& o, const std::string& dirExe) {
     }
     try {
         if (ensaio) {
-            const auto r = engine::ensaio(dir, ui);
+            const auto r = engine::ensaio(dir, ui, o.sql ? absoluto(*o.sql) : std::string());
             std::cout << "Ensaio concluído em " << std::fixed << std::setprecision(1) << r.segundos
                       << " s; o banco de produção não foi alterado." << std::endl;
+            if (r.arquivos)
+                std::cout << "Roteiro do ensaio: " << r.arquivos->roteiro << " (QXPLENUC.FDB: " << r.arquivos->senhas
+                          << "); resumo: " << r.arquivos->resumo << std::endl;
         } else {
             conv.btnExecClick();
             if (conv.cancelamento()) {

@@ -18,6 +18,10 @@ int estado(engine::RunUi& ui, engine::DataModule1& dm) {
     std::cout << "Banco de dados: " << e.banco << "\n"
               << "Servidor: " << (e.servidor.empty() ? "(motor embutido)" : e.servidor)
               << (e.versaoServidor.empty() ? "" : ", Firebird " + e.versaoServidor) << "\n";
+    if (!e.emUso.empty()) {
+        std::cout << "Em uso: " << e.emUso << "\n" << std::flush;
+        return 0;
+    }
     if (!e.foraDeUso.empty()) {
         std::cout << "Fora de uso: " << e.foraDeUso << ".\n" << std::flush;
         return 0;
@@ -30,6 +34,7 @@ int estado(engine::RunUi& ui, engine::DataModule1& dm) {
         for (int n : e.pendentes) std::cout << ' ' << n;
         std::cout << "\n";
     }
+    if (!e.pendente.empty()) std::cout << "Pendente: " << e.pendente << ".\n";
     std::cout << "Outras conexões: " << (e.outras.empty() ? "nenhuma" : std::to_string(e.outras.size())) << "\n";
     for (const auto& c : e.outras) std::cout << "  " << engine::descreve(c) << "\n";
     std::cout << std::flush;

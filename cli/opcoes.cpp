@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "steps/catalogue.h"
@@ -79,6 +80,15 @@ const std::vector<Linha>& tabela() {
              o.ensaio = true;
              return std::string();
          }},
+        {"sql", nullptr, "ARQUIVO", true,
+         "com --ensaio: grava em ARQUIVO os comandos que o ensaio rodou, por passo, para o\n"
+         "isql-fb (os de QXPLENUC.FDB em ARQUIVO.qxplenuc.sql) e um resumo em ARQUIVO.resumo.txt\n"
+         "(sem a extensão .sql); arquivos novos, só do usuário",
+         [](Opcoes& o, const std::string& v) {
+             if (v.empty()) return std::string("espera o nome de um arquivo");
+             o.sql = v;
+             return std::string();
+         }},
         {"restaurar", nullptr, nullptr, true,
          "devolve o banco à versão anterior à última conversão (o arquivo .anterior\n"
          "mais novo, ou a cópia .fbk mais nova); o banco substituído fica como .desfeito",
@@ -140,7 +150,7 @@ std::string motivo(const QCommandLineParser& p, const QStringList& args) {
 std::string textoAjuda() {
     std::string t =
         "uso: cvtorv [--dir PASTA]\n"
-        "     cvtorv --console [--dir PASTA] [--fluxo N] [--versao N] [--forcar] [--ensaio]\n"
+        "     cvtorv --console [--dir PASTA] [--fluxo N] [--versao N] [--forcar] [--ensaio [--sql ARQUIVO]]\n"
         "     cvtorv --console --estado [--dir PASTA]\n"
         "     cvtorv --console --restaurar [--dir PASTA] [--forcar]\n"
         "     cvtorv --version\n"
@@ -204,6 +214,17 @@ Leitura leOpcoes(int argc, char** argv) {
         }
         if (l.soConsole) r.opcoes.console = true;
     }
+    // Each of these is a run of its own: two together would do one and drop the other.
+    const Opcoes& o = r.opcoes;
+    if (static_cast<int>(o.estado) + static_cast<int>(o.restaurar) + static_cast<int>(o.ensaio) > 1) {
+        std::string juntas;
+        for (const auto& [ligada, nome] :
+             {std::pair{o.estado, "--estado"}, std::pair{o.restaurar, "--restaurar"}, std::pair{o.ensaio, "--ensaio"}})
+            if (ligada) juntas += std::string(juntas.empty() ? "" : " e ") + nome;
+        r.saida =
+            usoErrado(juntas + " não podem ser usadas juntas: cada uma é uma execução diferente; use uma de cada vez");
+    }
+    if (r.opcoes.sql && !r.opcoes.ensaio) r.saida = usoErrado("--sql só vale com --ensaio");
     return r;
 }
 

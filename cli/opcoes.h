@@ -15,6 +15,7 @@ struct Opcoes {
     bool estado = false;
     bool forcar = false;
     bool ensaio = false;
+    std::optional<std::string> sql;  // --sql: the rehearsal's script (only with --ensaio)
     bool restaurar = false;
 };
 

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "db/guarda_rede.h"
+#include "db/trava_presa.h"
 
 using namespace Firebird;
 
@@ -154,7 +155,9 @@ std::optional<std::string> columnText(IMessageMetadata* m, ThrowStatusWrapper& s
     return std::string();  // not reached: every other type is coerced to VARCHAR
 }
 
-Result runQuery(IAttachment* att, ITransaction* tra, const std::string& sql) {
+// `feitos`, when given, receives what the statement changed (see Observador).
+Result runQuery(IAttachment* att, ITransaction* tra, const std::string& sql,
+                std::vector<Observador::Comando>* feitos = nullptr) {
     Status s;
     auto& st = s.w;
     return guarded([&] {
@@ -191,17 +194,43 @@ Result runQuery(IAttachment* att, ITransaction* tra, const std::string& sql) {
         rs->close(&st);
         lettingGo(rs);
         meta.reset();
+        // A statement with rows to give that changes something (a procedure
+        // that writes, an UPDATE ... RETURNING) is heard as any other.
+        if (feitos) {
+            const unsigned tipo = stmt->getType(&st);
+            if (tipo != isc_info_sql_stmt_select && tipo != isc_info_sql_stmt_select_for_upd)
+                feitos->push_back({sql, tipo == isc_info_sql_stmt_ddl, stmt->getAffectedRecords(&st)});
+        }
         stmt->free(&st);
         lettingGo(stmt);
         return r;
     });
 }
 
-void runStatement(IAttachment* att, ITransaction* tra, const std::string& sql) {
+void runStatement(IAttachment* att, ITransaction* tra, const std::string& sql,
+                  std::vector<Observador::Comando>* feitos = nullptr) {
     Status s;
+    auto& st = s.w;
     guarded([&] {
         const std::string wire = toLatin1(sql);
-        att->execute(&s.w, tra, 0, wire.c_str(), kDialect, nullptr, nullptr, nullptr, nullptr);
+        if (!feitos) {
+            att->execute(&st, tra, 0, wire.c_str(), kDialect, nullptr, nullptr, nullptr, nullptr);
+            return;
+        }
+        // Heard: prepared first, for its kind and the rows it touched.
+        Owned<IStatement> stmt(
+            att->prepare(&st, tra, 0, wire.c_str(), kDialect,
+                         IStatement::PREPARE_PREFETCH_TYPE | IStatement::PREPARE_PREFETCH_OUTPUT_PARAMETERS));
+        Owned<IMessageMetadata> out(stmt->getOutputMetadata(&st));
+        std::vector<unsigned char> buf(out->getCount(&st) ? out->getMessageLength(&st) : 0);
+        stmt->execute(&st, tra, nullptr, nullptr, buf.empty() ? nullptr : out.get(),
+                      buf.empty() ? nullptr : buf.data());
+        const unsigned tipo = stmt->getType(&st);
+        if (tipo != isc_info_sql_stmt_select && tipo != isc_info_sql_stmt_select_for_upd)
+            feitos->push_back({sql, tipo == isc_info_sql_stmt_ddl, stmt->getAffectedRecords(&st)});
+        out.reset();
+        stmt->free(&st);
+        lettingGo(stmt);
     });
 }
 
@@ -319,16 +348,23 @@ std::optional<std::string> Result::first(const std::string& column) const {
 struct Attachment::Impl {
     Owned<IAttachment> att;
     int lockTimeout = -1;
-    explicit Impl(Owned<IAttachment> a, int espera) : att(std::move(a)), lockTimeout(espera) { registra(att.get()); }
+    std::string host;  // "" embedded
+    Observador* observador = nullptr;
+    Impl(Owned<IAttachment> a, int espera, std::string h) : att(std::move(a)), lockTimeout(espera), host(std::move(h)) {
+        registra(att.get());
+    }
     ~Impl() {
         if (!att) return;
         esquece(att.get());
         Status s;
         try {
-            att->detach(&s.w);
+            // A detach goes through the lock folder's mutexes too.
+            chamadaVigiada([&] { att->detach(&s.w); }, host);
             lettingGo(att);
         } catch (const FbException&) {
             // the connection is gone: releasing the handle is all that is left
+        } catch (const FirebirdTravado&) {
+            lettingGo(att);  // the engine waits for ever: the handle is left to it
         }
     }
 };
@@ -336,6 +372,8 @@ struct Attachment::Impl {
 struct Transaction::Impl {
     IAttachment* att = nullptr;  // the attachment's, not ours
     Owned<ITransaction> tra;
+    Observador* observador = nullptr;
+    std::vector<Observador::Comando> feitos;  // heard at the commit
 };
 
 Attachment::Attachment() = default;
@@ -356,24 +394,56 @@ Owned<IXpbBuilder> dpbFor(ThrowStatusWrapper& st, const Params& p) {
 }
 }  // namespace
 
+namespace {
+
+std::mutex esperaMutex;
+EsperaDeConexao esperaAtual;
+
+// An attach through a server goes through the installed way of waiting;
+// the library's failures become fb::Error wherever it runs.
+void conecta(const Params& p, const std::function<void()>& f) {
+    EsperaDeConexao e;
+    if (!p.host.empty()) {
+        std::lock_guard<std::mutex> g(esperaMutex);
+        e = esperaAtual;
+    }
+    const std::function<void()> protegido = [&] { guarded(f); };
+    if (e) e(p, protegido);
+    else protegido();
+}
+
+}  // namespace
+
+EsperaDeConexao trocaEsperaDeConexao(EsperaDeConexao nova) {
+    std::lock_guard<std::mutex> g(esperaMutex);
+    std::swap(esperaAtual, nova);
+    return nova;
+}
+
 Attachment Attachment::open(const Params& p) {
+    exigeFirebirdLivre(p.host);
     Status s;
     Attachment a;
-    guarded([&] {
+    conecta(p, [&] {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = p.connectionString();
-        Owned<IAttachment> att(
-            prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
-        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout);
+        Owned<IAttachment> att;
+        chamadaVigiada(
+            [&] {
+                att.reset(prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+            },
+            p.host);
+        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout, p.host);
     });
     return a;
 }
 
 Attachment Attachment::create(const Params& p, const CreateOptions& o) {
+    exigeFirebirdLivre(p.host);
     Status s;
     Attachment a;
-    guarded([&] {
+    conecta(p, [&] {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         dpb->insertInt(&s.w, isc_dpb_page_size, o.pageSize);
         dpb->insertString(&s.w, isc_dpb_set_db_charset, o.defaultCharset.c_str());
@@ -381,24 +451,33 @@ Attachment Attachment::create(const Params& p, const CreateOptions& o) {
         if (!o.forcedWrites) dpb->insertInt(&s.w, isc_dpb_force_write, 0);
         Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = p.connectionString();
-        Owned<IAttachment> att(
-            prov->createDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
-        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout);
+        Owned<IAttachment> att;
+        chamadaVigiada(
+            [&] {
+                att.reset(prov->createDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+            },
+            p.host);
+        a.impl_ = std::make_unique<Impl>(std::move(att), p.lockTimeout, p.host);
     });
     return a;
 }
 
 void Attachment::setForcedWrites(const Params& p, bool on) {
+    exigeFirebirdLivre(p.host);
     Status s;
     guarded([&] {
         Owned<IXpbBuilder> dpb = dpbFor(s.w, p);
         dpb->insertInt(&s.w, isc_dpb_force_write, on ? 1 : 0);
         Owned<IProvider> prov(master()->getDispatcher());
         const std::string cs = p.connectionString();
-        Owned<IAttachment> att(
-            prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
-        att->detach(&s.w);
-        lettingGo(att);
+        chamadaVigiada(
+            [&] {
+                Owned<IAttachment> att(
+                    prov->attachDatabase(&s.w, cs.c_str(), dpb->getBufferLength(&s.w), dpb->getBuffer(&s.w)));
+                att->detach(&s.w);
+                lettingGo(att);
+            },
+            p.host);
     });
 }
 
@@ -445,12 +524,17 @@ Transaction Attachment::begin() {
         t.impl_ = std::make_unique<Transaction::Impl>();
         t.impl_->att = att;
         t.impl_->tra = std::move(tra);
+        t.impl_->observador = impl_->observador;
     });
     return t;
 }
 
 void Attachment::setLockTimeout(int seconds) {
     if (impl_) impl_->lockTimeout = seconds;
+}
+
+void Attachment::observa(Observador* o) {
+    if (impl_) impl_->observador = o;
 }
 
 void Attachment::execute(const std::string& sql) {
@@ -466,8 +550,28 @@ Result Attachment::query(const std::string& sql) {
     return r;
 }
 
+std::string Attachment::plan(const std::string& sql) {
+    Transaction t = begin();
+    std::string plano;
+    Status s;
+    guarded([&] {
+        const std::string wire = toLatin1(sql);
+        Owned<IStatement> stmt(impl_->att->prepare(&s.w, t.impl_->tra.get(), 0, wire.c_str(), kDialect, 0));
+        const char* p = stmt->getPlan(&s.w, false);
+        plano = p ? p : "";
+        stmt->free(&s.w);
+        lettingGo(stmt);
+    });
+    t.rollback();
+    return plano;
+}
+
 Transaction::Transaction() = default;
 Transaction::~Transaction() {
+    if (impl_ && firebirdTravado()) {
+        (void)impl_->tra.release();  // the engine waits for ever: the handle is left to it
+        return;
+    }
     if (impl_) {
         try {
             rollback();
@@ -480,12 +584,12 @@ Transaction& Transaction::operator=(Transaction&&) noexcept = default;
 
 void Transaction::execute(const std::string& sql) {
     if (!impl_) throw Error("Firebird: no active transaction");
-    runStatement(impl_->att, impl_->tra.get(), sql);
+    runStatement(impl_->att, impl_->tra.get(), sql, impl_->observador ? &impl_->feitos : nullptr);
 }
 
 Result Transaction::query(const std::string& sql) {
     if (!impl_) throw Error("Firebird: no active transaction");
-    return runQuery(impl_->att, impl_->tra.get(), sql);
+    return runQuery(impl_->att, impl_->tra.get(), sql, impl_->observador ? &impl_->feitos : nullptr);
 }
 
 void Transaction::commit() {
@@ -495,6 +599,7 @@ void Transaction::commit() {
     try {
         impl->tra->commit(&s.w);
         lettingGo(impl->tra);
+        if (impl->observador && !impl->feitos.empty()) impl->observador->confirmados(impl->feitos);
     } catch (const FbException& e) {
         try {
             impl->tra->rollback(&s.w);

@@ -6,6 +6,7 @@
 // character set of the attachment and of the database.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -84,6 +85,21 @@ struct Result {
 
 class Transaction;
 
+// Hears what an attachment changed: every statement that is not a query, with
+// the rows it touched, once its transaction is committed. A rolled-back
+// transaction is never heard. Called on the thread that commits.
+class Observador {
+public:
+    struct Comando {
+        std::string sql;  // the text as the server received it (UTF-8 here)
+        bool ddl = false;
+        unsigned long long linhas = 0;  // rows inserted, updated or deleted
+    };
+    virtual ~Observador() = default;
+    // The statements of one committed transaction, in the order they ran.
+    virtual void confirmados(const std::vector<Comando>& transacao) = 0;
+};
+
 class Attachment {
 public:
     Attachment();
@@ -109,12 +125,18 @@ public:
     void execute(const std::string& sql);
     // Runs one query in its own transaction and fetches every row.
     Result query(const std::string& sql);
+    // The plan the server chose for a statement, prepared and not run
+    // ("PLAN (T NATURAL)" lines, subqueries first).
+    std::string plan(const std::string& sql);
 
     // Explicit transactions, for the script runner's one schema transaction.
     Transaction begin();
 
     // The lock wait of the transactions begun from now on (see Params::lockTimeout).
     void setLockTimeout(int seconds);
+
+    // Who hears the changes of the transactions begun from now on (nullptr: nobody).
+    void observa(Observador* o);
 
     struct Impl;
     Impl* impl() const { return impl_.get(); }
@@ -142,6 +164,15 @@ private:
     friend class Attachment;
     std::unique_ptr<Impl> impl_;
 };
+
+// How an attach through a server is waited for. By default the calling
+// thread waits for the library, which gives up on a server that accepted the
+// connection and never answers only after its own timeout (minutes). A front
+// end that must tell the user meanwhile installs its own way: it is given
+// the attach to run, runs it as it likes and lets its error through.
+using EsperaDeConexao = std::function<void(const Params&, const std::function<void()>& conecta)>;
+// Installs `nova` (empty: the default) and returns the one it replaces.
+EsperaDeConexao trocaEsperaDeConexao(EsperaDeConexao nova);
 
 // Cancels what every open attachment of this process is running (the
 // statement fails with cancelled()). Safe from any thread; not from a signal handler.

@@ -4,18 +4,27 @@
 #include <ibase.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "db/guarda_rede.h"
+#include "db/trava_presa.h"
 
 using namespace Firebird;
 using Relogio = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace fb {
 
 namespace {
+
+// Quiet this long, a service has the lock folder looked at (then as often).
+constexpr auto kOlhaTravas = 5s;
+// Quiet this long after it was ended on a request to stop, an embedded action
+// is given up (a backup ended this way stops within a second).
+constexpr auto kAteParar = 10s;
 
 IMaster* master() {
     static IMaster* m = fb_get_master_interface();
@@ -136,6 +145,7 @@ ServicoInterrompido::ServicoInterrompido() : Error("O serviço do Firebird foi i
 // line left the action blocked on its full output buffer while this side
 // waited for it to stop (seen under load, about 1 backup in 120).
 void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& linha, const EsperaServico& espera) {
+    exigeFirebirdLivre(p.host);
     ThrowStatusWrapper st(master()->getStatus());
     IService* svc = nullptr;
     // Through a server, a call that does not come back within the silence
@@ -192,7 +202,11 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         spb->insertTag(&st, isc_spb_utf8_filename);
         IProvider* prov = master()->getDispatcher();
         const std::string nome = p.host.empty() ? "service_mgr" : p.host + ":service_mgr";
-        svc = prov->attachServiceManager(&st, nome.c_str(), spb->getBufferLength(&st), spb->getBuffer(&st));
+        chamadaVigiada(
+            [&] {
+                svc = prov->attachServiceManager(&st, nome.c_str(), spb->getBufferLength(&st), spb->getBuffer(&st));
+            },
+            p.host);
         vivo();
         spb->dispose();
         prov->release();
@@ -201,7 +215,7 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         inicio->insertTag(&st, a.acao);
         for (const auto& par : a.parametros) poe(inicio, st, par);
         if (a.verboso) inicio->insertTag(&st, isc_spb_verbose);
-        svc->start(&st, inicio->getBufferLength(&st), inicio->getBuffer(&st));
+        chamadaVigiada([&] { svc->start(&st, inicio->getBufferLength(&st), inicio->getBuffer(&st)); }, p.host);
         vivo();
         inicio->dispose();
 
@@ -214,6 +228,8 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         bool naSaidaFinal = false;  // the output has ended, the action not yet
         Relogio::time_point fimDaSaida{};
         auto visto = tamanho(espera.arquivo);
+        const bool local = pelaPastaDeTravas(p.host);
+        Relogio::time_point olhouTravas{}, derrubou{};
         for (;;) {
             if (!interrompida && espera.parar && espera.parar()) {
                 // A server finishes the action on its own once this side has
@@ -226,8 +242,13 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
                     throw ServicoInterrompido();
                 }
                 interrompida = true;
-                sinal = Relogio::now();
-                silencio = espera.parada;
+                sinal = derrubou = Relogio::now();
+                silencio = std::min<std::chrono::seconds>(espera.parada, kAteParar);
+            } else if (interrompida && Relogio::now() - derrubou > std::chrono::milliseconds(500)) {
+                // A signal that came while the action was starting found no
+                // attachment of it to end yet: it is ended as soon as it has one.
+                derruba(p, a);
+                derrubou = Relogio::now();
             }
             svc->query(&st, sizeof envia, envia, sizeof pede, pede, static_cast<unsigned>(resp.size()), resp.data());
             vivo();
@@ -244,6 +265,12 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
                 sinal = agora;
             }
             if (r.semDados || !r.temLinha) {
+                // A service that stays quiet may be waiting on a mutex of the
+                // lock folder that a dead process left held: it would never speak again.
+                if (agora - sinal > kOlhaTravas && agora - olhouTravas > kOlhaTravas && local) {
+                    olhouTravas = agora;
+                    if (auto t = procuraTravaPresa()) abandonaPorTrava(std::move(*t));
+                }
                 if (agora - sinal > silencio) {
                     larga();
                     throw ServicoSemResposta(
@@ -285,6 +312,8 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         }
         st.dispose();
         lanca(e);
+    } catch (const FirebirdTravado&) {
+        throw;  // the status stays with the call left waiting
     } catch (...) {
         st.dispose();
         throw;

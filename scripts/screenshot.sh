@@ -2,7 +2,8 @@
 # Makes the pictures in docs/ from the real program under a virtual X server
 # of 1024x768 (a plant's small screen): the question about the rows that the
 # pending keys refuse (13 of them), the whole screen with it, and the window
-# after a run with alerts. Needs the Firebird server on loopback
+# after a run with alerts: with the folder, database and version it worked on,
+# and with the alert panel open. Needs the Firebird server on loopback
 # (scripts/start-firebird.sh) and builds the program when it is missing.
 set -eu
 cd "$(dirname "$0")/.."
@@ -97,7 +98,10 @@ for i in $(seq 600); do
     fi
     grep -q '^.* fim: ' "$work/ToRv.log" 2>/dev/null && break
 done
-sleep 0.5
+# The folder's state is read again after the run, on a thread of its own.
+sleep 1.5
+xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng > docs/janela-depois.png
+echo "docs/janela-depois.png"
 # Open the alert panel by its label.
 xdotool mousemove --window "$win" 200 60 click 1
 sleep 0.5

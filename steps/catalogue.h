@@ -55,6 +55,7 @@ struct Restricao {
 // `consulta` (key values, then the number of rows holding them).
 struct Impedimento {
     std::string consulta;
+    std::string quando;       // one row when the rows matter at all ("" always): asked first
     std::string rotulo;       // the columns `consulta` shows ("" when it shows a table's row count)
     std::string motivo;       // why such rows stop the fill
     std::string relatadoPor;  // a required constraint whose own list names these rows ("" none)

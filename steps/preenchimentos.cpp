@@ -13,10 +13,12 @@ namespace steps {
 namespace {
 
 // OP_PARAM holds one row; statements and triggers read it as a singleton.
-Impedimento paramRepetido(const std::string& motivo, const std::string& condicao = "") {
+Impedimento paramRepetido(const std::string& motivo, const std::string& quando = "") {
     Impedimento i;
-    i.consulta = "SELECT P.COD_PARAM, COUNT(*) FROM OP_PARAM P WHERE (SELECT COUNT(*) FROM OP_PARAM) > 1" + condicao +
-                 " GROUP BY P.COD_PARAM";
+    i.consulta =
+        "SELECT P.COD_PARAM, COUNT(*) FROM OP_PARAM P WHERE (SELECT COUNT(*) FROM OP_PARAM) > 1"
+        " GROUP BY P.COD_PARAM";
+    i.quando = quando;
     i.rotulo = "COD_PARAM";
     i.motivo = motivo;
     return i;
@@ -32,16 +34,20 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
             p.tabela = "OP_CADPNEU";
             p.coluna = "COD_NUCLEO";
             p.descricao = "COD_NUCLEO de cada pneu, copiado da sua entrada (OP_ENTPNEU)";
+            // No index of OP_CADPNEU leads with COD_ENTRADA: both tables are
+            // read once and sorted together (N 1: an intake row, 0: a tyre).
             Impedimento repetida;
             repetida.consulta =
-                "SELECT E.COD_ENTRADA, COUNT(*) FROM OP_ENTPNEU E WHERE EXISTS (SELECT 1 FROM OP_CADPNEU P"
-                " WHERE P.COD_ENTRADA = E.COD_ENTRADA) GROUP BY E.COD_ENTRADA HAVING COUNT(*) > 1";
+                "SELECT G.V, SUM(G.N) FROM (SELECT E.COD_ENTRADA AS V, 1 AS N FROM OP_ENTPNEU E"
+                " UNION ALL SELECT P.COD_ENTRADA, 0 FROM OP_CADPNEU P) G"
+                " GROUP BY G.V HAVING SUM(G.N) > 1 AND MIN(G.N) = 0";
             repetida.rotulo = "COD_ENTRADA";
             repetida.motivo = "entrada de pneus com mais de uma linha em OP_ENTPNEU";
             Impedimento semNucleo;
             semNucleo.consulta =
-                "SELECT E.COD_NUCLEO, COUNT(*) FROM OP_ENTPNEU E WHERE E.COD_NUCLEO IS NOT NULL"
-                " AND EXISTS (SELECT 1 FROM OP_CADPNEU P WHERE P.COD_ENTRADA = E.COD_ENTRADA)"
+                "SELECT E.COD_NUCLEO, COUNT(*) FROM OP_ENTPNEU E"
+                " JOIN (SELECT DISTINCT P.COD_ENTRADA FROM OP_CADPNEU P) T ON T.COD_ENTRADA = E.COD_ENTRADA"
+                " WHERE E.COD_NUCLEO IS NOT NULL"
                 " AND NOT EXISTS (SELECT 1 FROM NUCLEOS N WHERE N.COD_NUCLEO = E.COD_NUCLEO) GROUP BY E.COD_NUCLEO";
             semNucleo.rotulo = "COD_NUCLEO";
             semNucleo.motivo = "COD_NUCLEO de entrada sem linha correspondente em NUCLEOS";
@@ -76,7 +82,7 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
             const Impedimento param = paramRepetido(
                 "OP_PARAM com mais de uma linha; o gatilho OP_COBERTURA_AU0, que o preenchimento "
                 "dispara, lê uma só",
-                " AND EXISTS (SELECT 1 FROM OP_COBERTURA)");
+                "SELECT FIRST 1 1 FROM OP_COBERTURA");
             Impedimento semUmaRaspa;
             semUmaRaspa.consulta =
                 "SELECT C.COD_COB, C.COD_PNEU, C.REPROCESSO, COUNT(*) FROM OP_COBERTURA C WHERE C.COD_RASPA IS NULL"
@@ -94,9 +100,9 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
                 " WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO) = 1";
             // Unfinished while the column is still optional and a coverage lacks it.
             p.pendente =
-                "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS"
-                " WHERE RDB$RELATION_NAME = 'OP_COBERTURA' AND RDB$FIELD_NAME = 'COD_RASPA'"
-                " AND COALESCE(RDB$NULL_FLAG, 0) = 0) AND EXISTS (SELECT 1 FROM OP_COBERTURA WHERE COD_RASPA IS NULL)";
+                "SELECT FIRST 1 1 FROM OP_COBERTURA WHERE COD_RASPA IS NULL AND EXISTS (SELECT 1 FROM"
+                " RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'OP_COBERTURA' AND RDB$FIELD_NAME = 'COD_RASPA'"
+                " AND COALESCE(RDB$NULL_FLAG, 0) = 0)";
             m["OP_COBERTURA.COD_RASPA"] = p;
         }
         return m;

@@ -12,11 +12,14 @@ namespace steps {
 
 namespace {
 
-// Rows of `tab` whose `col` names no row of `ref`(`refCol`).
+// Rows of `tab` whose `col` names no row of `ref`(`refCol`). Both tables are
+// read once and sorted together (N 1: a row of `tab`, 0: one of `ref`), so
+// that the cost stays that of a sort whatever indices `ref` has.
 std::string semPai(const std::string& tab, const std::string& col, const std::string& ref, const std::string& refCol,
                    const std::string& extra = "") {
-    return "SELECT F." + col + ", COUNT(*) FROM " + tab + " F WHERE F." + col + " IS NOT NULL" + extra +
-           " AND NOT EXISTS (SELECT 1 FROM " + ref + " P WHERE P." + refCol + " = F." + col + ") GROUP BY F." + col;
+    return "SELECT G.V, SUM(G.N) FROM (SELECT F." + col + " AS V, 1 AS N FROM " + tab + " F WHERE F." + col +
+           " IS NOT NULL" + extra + " UNION ALL SELECT P." + refCol + ", 0 FROM " + ref +
+           " P) G GROUP BY G.V HAVING MIN(G.N) = 1";
 }
 
 // Values of `col` in `tab` held by more than one row, or by a row without it.

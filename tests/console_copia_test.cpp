@@ -112,12 +112,16 @@ bool restaura(const std::string& fbk, const std::string& destino) {
 struct Programa {
     pid_t pid = -1;
     std::string out, err;
-    explicit Programa(const std::string& dir) : out(dir + "saida.txt"), err(dir + "erros.txt") {
+    // `travas`: a lock folder of its own for the embedded engine, as every
+    // process a test may kill has ("" the machine's).
+    explicit Programa(const std::string& dir, const std::string& travas = "")
+        : out(dir + "saida.txt"), err(dir + "erros.txt") {
         pid = ::fork();
         if (pid == 0) {
             if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr) ||
                 !std::freopen("/dev/null", "r", stdin))
                 ::_exit(126);
+            if (!travas.empty()) ::setenv("FIREBIRD_LOCK", travas.c_str(), 1);
             ::execl(CVTORV_EXE, CVTORV_EXE, "--console", "--dir", dir.c_str(), "--fluxo", "0", "--forcar",
                     (char*)nullptr);
             ::_exit(127);
@@ -149,22 +153,32 @@ TEST(CopiaInterrompida, SignalDuringTheBackupEndsTheRunAndLeavesNoBrokenBackup) 
         const char* nome;
         const char* servidor;
         int sinal;
-        bool deNovo;  // and run again
+        bool deNovo;   // and run again
+        int ms = 100;  // after "Copiando BD!"
     } casos[] = {
         {"sinal-servidor-term", "localhost", SIGTERM, true},
         {"sinal-embutido-int", "", SIGINT, false},
         {"sinal-embutido-hup", "", SIGHUP, false},
+        // Before the backup's own attachment is there, or while it is made.
+        {"sinal-embutido-term-30", "", SIGTERM, false, 30},
+        {"sinal-embutido-term-50", "", SIGTERM, false, 50},
+        {"sinal-embutido-term-70", "", SIGTERM, false, 70},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const std::string d = pasta(c.nome, modeloGrande(), c.servidor, 0660);
-        Programa p(d);
+        std::string travas;
+        if (!*c.servidor) {
+            travas = d + "travas-XXXXXX";
+            ASSERT_NE(::mkdtemp(travas.data()), nullptr);
+        }
+        Programa p(d, travas);
         const auto inicio = Relogio::now();
         while (!contem(le(p.out), "Copiando BD!") && Relogio::now() - inicio < std::chrono::seconds(60))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(contem(le(p.out), "Copiando BD!")) << le(p.err);
         // Early in the backup: on an idle machine it takes about a second.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.ms));
         ::kill(p.pid, c.sinal);
         // Generous against a loaded machine; an unbounded wait would never end.
         const auto st = p.espera(std::chrono::seconds(20));

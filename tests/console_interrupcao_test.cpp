@@ -252,8 +252,10 @@ TEST(ConcurrentRuns, ExactlyOneOfTwoCopiesRuns) {
     }
 }
 
-// On the embedded engine the file belongs to one process: a second copy is
-// refused in the same words, and the first one's file is left as it was.
+// On the embedded engine the file belongs to one process: a run is refused
+// saying that another program holds it (here this test's process, which is no
+// conversion), and the first one's file is left as it was; --estado says so
+// in Portuguese and ends normally.
 TEST(ConcurrentRuns, EmbeddedFileHeldByAnotherProcessIsRefused) {
     testdb::Harness h("embutido", false);
     const std::string arquivo = h.dir + "embutido.fdb";
@@ -267,10 +269,17 @@ TEST(ConcurrentRuns, EmbeddedFileHeldByAnotherProcessIsRefused) {
         testdb::Fundo p = programa(h.dir);
         EXPECT_EQ(p.espera(), 1);
         const std::string msg = p.erros();
-        EXPECT_TRUE(contem(msg, "Outra conversão deste banco de dados está em andamento")) << msg;
-        EXPECT_TRUE(contem(msg, arquivo)) << msg;
+        EXPECT_TRUE(contem(msg, "Outro programa desta máquina está com o arquivo " + arquivo + " aberto")) << msg;
+        EXPECT_TRUE(contem(msg, "processo " + std::to_string(::getpid()))) << msg;
+        EXPECT_FALSE(contem(msg, "Outra conversão")) << msg;
         EXPECT_FALSE(contem(p.saida(), "Convertendo BD!"));
         EXPECT_EQ(dono.query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), "0");
+
+        const auto estado = testdb::roda("--console --estado --dir " + h.dir);
+        EXPECT_EQ(estado.status, 0) << estado.out << estado.err;
+        EXPECT_TRUE(contem(estado.out, "Em uso: Outro programa desta máquina está com o arquivo " + arquivo))
+            << estado.out;
+        EXPECT_EQ(estado.err, "") << "no engine text in English";
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "db/propriedades.h"
 #include "db/servicos.h"
+#include "engine/modos/troca.h"
 #include "tests/support/harness.h"
 #include "tests/support/live_rows.h"
 #include "tests/support/processo.h"
@@ -308,7 +309,92 @@ TEST(RunOnACopy, RestaurarGivesBackTheVersion20Database) {
         fb::religaBanco(testdb::serverParams(desfeitos[0]));
         EXPECT_EQ(estadoDe(desfeitos[0]), depois());
         EXPECT_TRUE(aoLado(h->dbPath, ".cvtorv-restaurando").empty());
+        if (!c.semAnterior) continue;
+        // The backup put back is marked so: a second undo does not put it back again.
+        EXPECT_TRUE(aoLado(h->dbPath, ".fbk").empty());
+        EXPECT_EQ(aoLado(h->dbPath, ".fbk.restaurada").size(), 1u);
+        const auto outra = testdb::roda("--console --restaurar --forcar --dir " + h->dir);
+        EXPECT_EQ(outra.status, 1) << outra.out << outra.err;
+        EXPECT_TRUE(contem(outra.err, "Não há versão anterior")) << outra.err;
+        EXPECT_EQ(estadoDe(h->dbPath).valores, antes().valores);
     }
+}
+
+// What a run cut off left, made as it leaves it: --estado tells what the next
+// run completes, the next run completes it and says what it found, and an
+// undo cut off after its exchange is completed by the next --restaurar, which
+// ends well.
+TEST(RunOnACopy, WhatACutOffRunLeftIsToldAndCompleted) {
+    auto h = caso("troca_pendente");
+    ASSERT_NE(testdb::roda("--console --fluxo 1 --dir " + h->dir).status, 1);
+    auto anteriores = aoLado(h->dbPath, ".anterior");
+    ASSERT_EQ(anteriores.size(), 1u);
+    const std::string anterior = anteriores[0], copia = h->dbPath + ".cvtorv-copia";
+
+    // Cut off right after the exchange: the previous file under its working
+    // name, the security database's change not made yet.
+    fb::Attachment::open(testdb::serverParams(h->dir + "QXPLENUC.FDB"))
+        .execute("UPDATE UCTABRIGHTS SET UCMODULE = 'Cadastro' WHERE UCCOMPNAME = 'mnuClientes'");
+    fs::rename(anterior, copia);
+    {
+        engine::troca::Trava t(h->dbPath);
+        t.grava({"conversao", copia, anterior, engine::troca::inode(h->dbPath), true, 20, 4242, {}});
+    }
+    const auto estado = testdb::roda("--console --estado --dir " + h->dir);
+    EXPECT_EQ(estado.status, 0) << estado.err;
+    EXPECT_TRUE(contem(estado.out, "Pendente: uma conversão interrompida (processo 4242)")) << estado.out;
+    EXPECT_TRUE(contem(estado.out, "ainda se chama " + copia + " (passa a " + anterior + ")")) << estado.out;
+    EXPECT_TRUE(contem(estado.out, "QXPLENUC.FDB (passo 28)")) << estado.out;
+    EXPECT_TRUE(contem(estado.out, "A próxima execução os completa.")) << estado.out;
+    const auto segue = testdb::roda("--console --fluxo 1 --dir " + h->dir);
+    EXPECT_NE(segue.status, 1) << segue.err;
+    EXPECT_TRUE(contem(segue.out, "a troca já tinha sido feita; o banco de dados é o convertido")) << segue.out;
+    EXPECT_TRUE(fs::exists(anterior));
+    EXPECT_FALSE(fs::exists(copia));
+    EXPECT_EQ(modulo(h->dir), "QX Chão de Fábrica");
+    EXPECT_FALSE(contem(testdb::roda("--console --estado --dir " + h->dir).out, "Pendente"));
+
+    // An undo cut off right after its exchange: production is the previous
+    // file, still shut, and the replaced one still has the previous file's name.
+    fb::desligaBanco(testdb::serverParams(h->dbPath));
+    engine::troca::troca(anterior, h->dbPath);
+    const std::string desfeito = engine::troca::nomeDesfeito(h->dbPath, "20000101-000000");
+    {
+        engine::troca::Trava t(h->dbPath);
+        t.grava({"restauracao", anterior, desfeito, engine::troca::inode(h->dbPath), false, 0, 4243, {}});
+    }
+    const auto desfaz = testdb::roda("--console --restaurar --forcar --dir " + h->dir);
+    EXPECT_EQ(desfaz.status, 0) << desfaz.out << desfaz.err;
+    EXPECT_TRUE(contem(desfaz.out, "a troca já tinha sido feita; o banco de dados é o restaurado")) << desfaz.out;
+    EXPECT_FALSE(contem(desfaz.err, "Não há versão anterior")) << desfaz.err;
+    EXPECT_EQ(estadoDe(h->dbPath).valores, antes().valores);
+    EXPECT_TRUE(fs::exists(desfeito));
+    EXPECT_FALSE(fs::exists(h->dbPath + ".cvtorv-troca"));
+}
+
+// A run cut off before it took production out of use changed nothing there:
+// the next run says so, not that production came back into use.
+TEST(RunOnACopy, RunCutOffBeforeTheShutdownIsNotSaidToHaveShutProduction) {
+    auto h = caso("troca_antes_de_desligar");
+    const std::string copia = h->dbPath + ".cvtorv-copia";
+    std::ofstream(copia) << "cópia começada";
+    {
+        engine::troca::Trava t(h->dbPath);
+        t.grava({"conversao",
+                 copia,
+                 engine::troca::nomeAnterior(h->dbPath, 20, "20000101-000000"),
+                 0,
+                 false,
+                 20,
+                 4244,
+                 {}});
+    }
+    const auto s = testdb::roda("--console --fluxo 1 --dir " + h->dir);
+    EXPECT_NE(s.status, 1) << s.err;
+    EXPECT_TRUE(contem(s.out, "Uma execução interrompida não chegou a mudar o banco de dados " + h->dbPath)) << s.out;
+    EXPECT_FALSE(contem(s.out, "a meio da troca")) << s.out;
+    EXPECT_FALSE(contem(s.out, "voltou ao uso como estava")) << s.out;
+    EXPECT_EQ(estadoDe(h->dbPath), depois());
 }
 
 }  // namespace

@@ -153,6 +153,7 @@ TEST(Perguntas, GoingAheadLogsTheAnswersWhoWasAttachedAndTheBackup) {
         "resposta: Sim",
         "modo: Conversão numa cópia do banco de dados",
         "versão antes: 28",
+        "1 conexão de outro programa foi desfeita ao tirar o banco de dados de uso",
         "passo 29 aplicado em ",
         "o anterior ficou em " + feitas[0],
         "fim: concluído",

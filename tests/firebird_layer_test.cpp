@@ -32,6 +32,51 @@ TEST(FirebirdLayer, TriggerBodyWithColonVariablesReachesTheServerUnchanged) {
     EXPECT_EQ(*r.rows[1][0], "2");
 }
 
+// What an observer hears: each committed change with its rows, in order,
+// one call per transaction; never a query, a failed statement or a rollback.
+TEST(FirebirdLayer, ObserverHearsCommittedChangesWithTheirRowsOnly) {
+    struct Ouvido : fb::Observador {
+        std::vector<std::vector<Comando>> transacoes;
+        void confirmados(const std::vector<Comando>& t) override { transacoes.push_back(t); }
+    } ouvido;
+    auto db = novo("observador");
+    db.execute("CREATE TABLE T (ID INTEGER NOT NULL)");  // before: not heard
+    db.observa(&ouvido);
+    db.execute("INSERT INTO T (ID) VALUES (1)");
+    db.execute("INSERT INTO T SELECT ID + 1 FROM T UNION ALL SELECT ID + 2 FROM T");
+    (void)db.query("SELECT COUNT(*) FROM T");
+    EXPECT_THROW(db.execute("INSERT INTO T (ID) VALUES (NULL)"), fb::Error);
+    {
+        fb::Transaction t = db.begin();
+        t.execute("DELETE FROM T");
+        t.rollback();
+    }
+    {
+        fb::Transaction t = db.begin();
+        t.execute("UPDATE T SET ID = ID * 10 WHERE ID > 1");
+        t.execute("ALTER TABLE T ADD NOME VARCHAR(10)");
+        t.commit();
+    }
+    db.execute("EXECUTE BLOCK AS BEGIN DELETE FROM T WHERE ID = 1; END");
+    db.observa(nullptr);
+    db.execute("DELETE FROM T");
+    using C = fb::Observador::Comando;
+    const auto como = [](const std::vector<C>& t) {
+        std::string s;
+        for (const auto& c : t) s += c.sql + (c.ddl ? " [ddl] " : " ") + std::to_string(c.linhas) + "\n";
+        return s;
+    };
+    ASSERT_EQ(ouvido.transacoes.size(), 4u);
+    EXPECT_EQ(como(ouvido.transacoes[0]), "INSERT INTO T (ID) VALUES (1) 1\n");
+    EXPECT_EQ(como(ouvido.transacoes[1]), "INSERT INTO T SELECT ID + 1 FROM T UNION ALL SELECT ID + 2 FROM T 2\n");
+    EXPECT_EQ(como(ouvido.transacoes[2]),
+              "UPDATE T SET ID = ID * 10 WHERE ID > 1 2\nALTER TABLE T ADD NOME VARCHAR(10) [ddl] 0\n");
+    // a block is heard; the rows of its statements the server does not count for it
+    ASSERT_EQ(ouvido.transacoes[3].size(), 1u);
+    EXPECT_EQ(ouvido.transacoes[3][0].sql, "EXECUTE BLOCK AS BEGIN DELETE FROM T WHERE ID = 1; END");
+    EXPECT_FALSE(ouvido.transacoes[3][0].ddl);
+}
+
 TEST(FirebirdLayer, FailingStatementCarriesTheServerMessageAndLeavesNothingBehind) {
     auto db = novo("failing");
     db.execute("CREATE TABLE T (ID INTEGER NOT NULL)");

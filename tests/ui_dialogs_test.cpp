@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "tests/support/qt_env.h"
 #include "ui/fluxos.h"
 #include "ui/principal.h"
+#include "ui/situacao.h"
 #include "ui/umessage.h"
 
 namespace {
@@ -330,6 +332,8 @@ TEST_F(Dialogos, TextoGrandeCabeNaTela) {
 TEST_F(Dialogos, PerguntasDeRiscoComecamEmNao) {
     ui::TForm1 form(std::string(TESTDATA_DIR) + "/");
     form.show();
+    // The window's own reading of its folder ends before the questions open.
+    form.lblSituacao->esperaLeitura();
     for (auto p :
          {engine::Pergunta::OutrasConexoes, engine::Pergunta::VersaoInferida, engine::Pergunta::LinhasRecusadas}) {
         SCOPED_TRACE(static_cast<int>(p));
@@ -339,6 +343,11 @@ TEST_F(Dialogos, PerguntasDeRiscoComecamEmNao) {
         AoAbrirModal acao([&](QWidget* m) {
             auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
             ASSERT_NE(d, nullptr);
+            // The platform makes the dialog the active window a moment after it shows.
+            QElapsedTimer t;
+            t.start();
+            while (QApplication::activeWindow() != d && t.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
             foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
             padrao = d->btnNao->isDefault();
             titulo = d->windowTitle();

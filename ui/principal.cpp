@@ -26,6 +26,7 @@
 
 #include "steps/catalogue.h"
 #include "ui/fluxos.h"
+#include "ui/situacao.h"
 #include "ui/umessage.h"
 #include "ui/vcl.h"
 
@@ -64,10 +65,9 @@ TForm1::TForm1(const std::string& dirExe, QWidget* parent)
 
     frmFluxos = new TfrmFluxos(this);
     // No folder yet: nothing to run until one is chosen (see comecaEm).
-    if (dirExe.empty()) {
-        btnExec->setEnabled(false);
-        btnRestaurar->setEnabled(false);
-    }
+    if (dirExe.empty()) btnExec->setEnabled(false);
+    connect(lblSituacao, &TSituacao::lida, this, [this] { habilitaRestaurar(); });
+    lblSituacao->le(dirExe);
 
     // Esc must close the window whichever control has the focus, also a memo
     // that would otherwise take the key: look at keys before any control does.
@@ -133,6 +133,10 @@ void TForm1::criaControles() {
     lblMenssagens->setTextFormat(Qt::PlainText);
     lblMenssagens->move(kEsquerdaStatus, 136);
     lblMenssagens->adjustSize();
+
+    // Above the status: the folder, the database and its stored version.
+    lblSituacao = new TSituacao(pgPrincipal);
+    lblSituacao->setGeometry(16, 56, 489, 3 * lblSituacao->fontMetrics().lineSpacing() + 2);
 
     // Below the bar: the step, its time and rows while a statement runs long.
     lblAndamento = new QLabel(pgPrincipal);
@@ -210,14 +214,15 @@ void TForm1::comecaEm(const std::optional<std::string>& dir, const std::string& 
         return;
     }
     btnExec->setEnabled(false);
-    btnRestaurar->setEnabled(false);
+    lblSituacao->le("");
     QTimer::singleShot(0, this, [this] { pedePasta(); });
 }
 
 void TForm1::definePasta(const std::string& dir, bool lembrar) {
     DataModule1.dirExe = engine::comSeparador(dir);
     btnExec->setEnabled(!emExecucao_);
-    btnRestaurar->setEnabled(!emExecucao_);
+    lblSituacao->le(DataModule1.dirExe);
+    habilitaRestaurar();
     if (!lembrar) return;
     const std::string erro = engine::lembraPasta(DataModule1.dirExe);
     if (!erro.empty()) {
@@ -276,6 +281,9 @@ void TForm1::btnExecClick() {
     if (DataModule1.dirExe.empty() && !pedePasta()) return;
     emExecucao_ = true;
     btnExec->setEnabled(false);
+    btnRestaurar->setEnabled(false);
+    // The folder's state is read on an attachment of its own: never beside the run's.
+    lblSituacao->esperaLeitura();
 
     lblAndamento->clear();
     QString erro;
@@ -283,13 +291,7 @@ void TForm1::btnExecClick() {
     try {
         conv.btnExecClick();
     } catch (const engine::Interrompida& e) {
-        // The process was asked to end: the status says where the run stopped,
-        // for a moment, then the process ends with 1 (at once when closed).
-        emExecucao_ = false;
-        interrompida_ = true;
-        std::cerr << "cvtorv: " << e.what() << std::endl;
-        qApp->setQuitOnLastWindowClosed(false);
-        QTimer::singleShot(kMostraInterrupcaoMs, qApp, [] { QCoreApplication::exit(1); });
+        encerraInterrompida(e.what());
         return;
     } catch (const std::exception& e) {
         falhou = true;
@@ -301,7 +303,28 @@ void TForm1::btnExecClick() {
 
     emExecucao_ = false;
     btnExec->setEnabled(true);
+    lblSituacao->le(DataModule1.dirExe);  // the version the run left, or why it cannot be read
     if (falhou) mostraErro(erro);
+}
+
+void TForm1::encerraInterrompida(const char* porque) {
+    // The status says where the run stopped, for a moment, then the process
+    // ends with 1 (at once when closed).
+    emExecucao_ = false;
+    interrompida_ = true;
+    std::cerr << "cvtorv: " << porque << std::endl;
+    qApp->setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(kMostraInterrupcaoMs, qApp, [] { QCoreApplication::exit(1); });
+}
+
+void TForm1::habilitaRestaurar() {
+    const engine::Situacao& s = lblSituacao->atual();
+    const bool ha = !lblSituacao->lendo() && !s.restauravel.empty();
+    btnRestaurar->setEnabled(ha && !emExecucao_ && !interrompida_);
+    btnRestaurar->setToolTip(
+        ha ? doMotor("Devolve " + s.banco + " à versão anterior à última conversão, de " + s.restauravel)
+           : QStringLiteral("Não há versão anterior a restaurar (nenhum arquivo .anterior nem "
+                            ".fbk ao lado do banco de dados)"));
 }
 
 void TForm1::mostraErro(const QString& erro) {
@@ -312,23 +335,39 @@ void TForm1::mostraErro(const QString& erro) {
 
 void TForm1::btnRestaurarClick() {
     if (emExecucao_ || DataModule1.dirExe.empty()) return;
-    if (!mensagem("CVTORV",
-                  "Devolver o banco de dados à versão anterior à última conversão?\rO banco atual fica guardado "
-                  "ao lado dele (.desfeito).",
-                  2))
+    lblSituacao->esperaLeitura();
+    // What is there now, not what was there when the folder was read.
+    const std::string banco = lblSituacao->atual().banco;
+    const std::string origem = banco.empty() ? std::string() : engine::aRestaurar(banco);
+    if (origem.empty()) {
+        lblSituacao->le(DataModule1.dirExe);
+        return;
+    }
+    const bool deBackup = !origem.ends_with(".anterior");
+    // Putting a file back undoes an upgrade: Enter alone must not do it.
+    if (!TfrmMensagemQX::Confirma(
+            QStringLiteral("CVTORV"),
+            doMotor("Devolver o banco de dados à versão anterior à última conversão?\r" +
+                    (deBackup ? "A cópia de segurança " + origem + "\rserá restaurada no lugar de " + banco
+                              : "O arquivo " + origem + "\rsubstituirá " + banco) +
+                    ".\rO banco de dados atual fica guardado ao lado dele (.desfeito).")))
         return;
     emExecucao_ = true;
     btnExec->setEnabled(false);
     btnRestaurar->setEnabled(false);
     QString erro;
     try {
-        engine::restaura(DataModule1.dirExe, *this);
+        engine::restaura(DataModule1.dirExe, *this, origem);
+    } catch (const engine::Interrompida&) {
+        status("Restauração interrompida; nada foi alterado.");
+        encerraInterrompida("restauração interrompida; nada foi alterado");
+        return;
     } catch (const std::exception& e) {
         erro = QString::fromUtf8(e.what());
     }
     emExecucao_ = false;
     btnExec->setEnabled(true);
-    btnRestaurar->setEnabled(true);
+    lblSituacao->le(DataModule1.dirExe);
     if (!erro.isEmpty()) mostraErro(erro);
 }
 
@@ -387,6 +426,7 @@ void TForm1::status(const std::string& texto) {
 
 void TForm1::progressMax(double max) {
     pbMax_ = max;
+    aguardando_ = semContagem_ = false;
     // An empty range would turn the bar into a busy indicator: keep it empty instead.
     const long m = max > 0 ? std::lround(max * kEscalaProgresso) : 0;
     pbItem1->setRange(0, static_cast<int>(std::max(m, 1L)));
@@ -395,6 +435,24 @@ void TForm1::progressMax(double max) {
 
 void TForm1::progressPos(double pos) {
     pbPos_ = pos;
+    semContagem_ = false;  // the run moved on: the long statement is over
+    atualizaBarra();
+}
+
+void TForm1::atualizaBarra() {
+    if (aguardando_ || semContagem_) {
+        // A busy bar: the run is alive, how far it has come is not known.
+        pbItem1->setRange(0, 0);
+        return;
+    }
+    if (pbItem1->maximum() == 0) {
+        const long m = pbMax_ > 0 ? std::lround(pbMax_ * kEscalaProgresso) : 0;
+        pbItem1->setRange(0, static_cast<int>(std::max(m, 1L)));
+    }
+    mostraPosicao(pbPos_);
+}
+
+void TForm1::mostraPosicao(double pos) {
     if (pbMax_ <= 0) {
         pbItem1->setValue(0);
         return;
@@ -448,16 +506,27 @@ bool TForm1::confirma(engine::Pergunta, const std::string& texto) {
 
 void TForm1::andamentoPasso(const engine::AndamentoPasso& a) {
     mostraElidido(lblAndamento, doMotor(engine::descreve(a)), lblAndamento->width());
-    // The bar moves within the share of the step under way.
-    if (a.feitas && a.total && *a.total > 0 && pbMax_ > 0) {
+    // With rows counted the bar moves within the share of the step under way;
+    // without (a lock wait, a statement the server does not count) it is busy.
+    const bool conta = a.feitas && a.total && *a.feitas > 0 && *a.total > 0 && pbMax_ > 0;
+    semContagem_ = !conta;
+    atualizaBarra();
+    if (conta && !aguardando_) {
         const double fracao = std::clamp(double(*a.feitas) / double(*a.total), 0.0, 1.0);
-        const double base = pbPos_;
-        progressPos(std::min(base + fracao, pbMax_));
-        pbPos_ = base;
+        mostraPosicao(std::min(pbPos_ + fracao, pbMax_));
     }
 }
 
-void TForm1::passoAplicado(int, int, int, double) { lblAndamento->clear(); }
+void TForm1::passoAplicado(int, int, int, double) {
+    lblAndamento->clear();
+    semContagem_ = false;
+    atualizaBarra();
+}
+
+void TForm1::aguardaBloqueio(bool aguardando) {
+    aguardando_ = aguardando;
+    atualizaBarra();
+}
 
 void TForm1::registroFora(const std::string& caminho) {
     // Said once per run, without holding it up.

@@ -24,6 +24,7 @@ class QTabWidget;
 namespace ui {
 
 class TfrmFluxos;
+class TSituacao;
 
 // The flow chosen in the flow dialog: 0 none, 1..3 the pre-registered set.
 extern int vgb_FluxoEscolhido;
@@ -54,7 +55,8 @@ public:
     QPushButton* btnExec = nullptr;
     QPushButton* btnRestaurar = nullptr;  // puts the version before the last upgrade back
     QLabel* lblMenssagens = nullptr;
-    QLabel* lblAndamento = nullptr;  // how far a long statement has come
+    QLabel* lblAndamento = nullptr;    // how far a long statement has come
+    TSituacao* lblSituacao = nullptr;  // the folder, its database and the stored version
     QFrame* tbExcecoes = nullptr;
     QPlainTextEdit* cxmExce = nullptr;
     QPushButton* btnFecharExce = nullptr;
@@ -100,6 +102,7 @@ public:
     bool confirma(engine::Pergunta p, const std::string& texto) override;
     void andamentoPasso(const engine::AndamentoPasso& a) override;
     void passoAplicado(int passo, int feitos, int total, double segundos) override;
+    void aguardaBloqueio(bool aguardando) override;
 
     // How long the window shows where an interrupted run stopped before the
     // process ends (closing it ends the process at once).
@@ -126,10 +129,20 @@ private:
     void aoSinal();
 
     void mostraElidido(QLabel* l, const QString& texto, int largura);
+    // "Restaurar anterior" only when there is a file to put back and no run.
+    void habilitaRestaurar();
+    // A request to end arrived during a run: the status says where it
+    // stopped for a moment, then the process ends with 1.
+    void encerraInterrompida(const char* porque);
+    // The bar is busy while a statement waits for a lock or runs long
+    // without a row count; otherwise it shows `pos`.
+    void atualizaBarra();
+    void mostraPosicao(double pos);
 
     bool emExecucao_ = false;
     bool interrompida_ = false;
     double pbMax_ = 100, pbPos_ = 0;
+    bool aguardando_ = false, semContagem_ = false;
 };
 
 }  // namespace ui

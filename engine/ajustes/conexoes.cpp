@@ -19,11 +19,15 @@ fb::Params DataModule1::params(const std::string& database) const {
 }
 
 void DataModule1::abrePrincipal() {
-    if (!conPrincipal.isOpen()) conPrincipal = fb::Attachment::open(params(databasePrincipal));
+    if (conPrincipal.isOpen()) return;
+    conPrincipal = fb::Attachment::open(params(databasePrincipal));
+    conPrincipal.observa(observaPrincipal_);
 }
 
 void DataModule1::abreSenhas() {
-    if (!conSenhas.isOpen()) conSenhas = fb::Attachment::open(params(databaseSenhas));
+    if (conSenhas.isOpen()) return;
+    conSenhas = fb::Attachment::open(params(databaseSenhas));
+    conSenhas.observa(observaSenhas_);
 }
 
 }  // namespace engine

@@ -32,11 +32,21 @@ public:
     std::string marca;
 
     fb::Params params(const std::string& database) const;
+    // Who hears the changes made through each connection, from its next
+    // opening on (a rehearsal's script); nullptr nobody.
+    void observa(fb::Observador* principal, fb::Observador* senhas) {
+        observaPrincipal_ = principal;
+        observaSenhas_ = senhas;
+    }
     // Opening an open connection does nothing.
     void abrePrincipal();
     void abreSenhas();
     void fechaPrincipal() { conPrincipal.close(); }
     void fechaSenhas() { conSenhas.close(); }
+
+private:
+    fb::Observador* observaPrincipal_ = nullptr;
+    fb::Observador* observaSenhas_ = nullptr;
 };
 
 }  // namespace engine

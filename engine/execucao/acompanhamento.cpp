@@ -10,6 +10,8 @@
 #include <regex>
 #include <thread>
 
+#include "engine/execucao/interrupcao.h"
+
 namespace engine {
 
 std::string descreve(const AndamentoPasso& a) {
@@ -17,8 +19,10 @@ std::string descreve(const AndamentoPasso& a) {
     const long s = static_cast<long>(a.segundos);
     if (s < 60) std::snprintf(t, sizeof t, "%ld s", s);
     else std::snprintf(t, sizeof t, "%ld min %02ld s", s / 60, s % 60);
-    std::string r = "passo " + std::to_string(a.passo) + " em andamento há " + t;
-    if (a.feitas && a.total) {
+    std::string r = (a.etapa.empty() ? "passo " + std::to_string(a.passo) : a.etapa) + " em andamento há " + t;
+    if (!a.oque.empty() && !a.feitas) {
+        r += ": " + a.oque;
+    } else if (a.feitas && a.total) {
         const long long feitas = std::min(*a.feitas, *a.total);
         r += ": " + std::to_string(feitas) + " de " + std::to_string(*a.total) +
              (*a.total == 1 ? " linha" : " linhas") + " de " + a.tabela;
@@ -61,7 +65,7 @@ Acompanhamento::~Acompanhamento() {
     }
 }
 
-void Acompanhamento::executa(const std::function<void()>& f) {
+void executaAParte(const std::function<void()>& f, const std::function<void()>& aCada) {
     std::mutex m;
     std::condition_variable cv;
     bool fim = false;
@@ -76,19 +80,32 @@ void Acompanhamento::executa(const std::function<void()>& f) {
         fim = true;
         cv.notify_all();
     });
+    auto recancela = Acompanhamento::Relogio::now() + std::chrono::seconds(1);
     for (;;) {
         {
             std::unique_lock<std::mutex> l(m);
             if (cv.wait_for(l, std::chrono::milliseconds(100), [&] { return fim; })) break;
         }
+        aCada();
+        // A cancel that reached the attachment between two statements meets
+        // nothing to cancel: asked again until the statement under way ends.
+        if (interrupcaoPedida() && Acompanhamento::Relogio::now() >= recancela) {
+            fb::cancelAll();
+            recancela = Acompanhamento::Relogio::now() + std::chrono::seconds(1);
+        }
+    }
+    t.join();
+    if (erro) std::rethrow_exception(erro);
+}
+
+void Acompanhamento::executa(const std::function<void()>& f) {
+    executaAParte(f, [this] {
         ui_.processEvents();
         if (Relogio::now() >= proxima_) {
             amostra();
             proxima_ = Relogio::now() + kIntervalo;
         }
-    }
-    t.join();
-    if (erro) std::rethrow_exception(erro);
+    });
 }
 
 void Acompanhamento::amostra() {

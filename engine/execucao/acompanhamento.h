@@ -49,6 +49,11 @@ private:
     bool semVigia_ = false, mostrou_ = false;
 };
 
+// Runs f on a thread of its own and waits for it, calling `aCada` on the
+// calling thread about every 100 ms meanwhile; once an end was asked for, what
+// runs is cancelled again every second until f returns. f's error is thrown here.
+void executaAParte(const std::function<void()>& f, const std::function<void()>& aCada);
+
 // The table an UPDATE or DELETE works through ("" for any other statement).
 std::string tabelaDoComando(const std::string& sql, bool* apaga = nullptr);
 

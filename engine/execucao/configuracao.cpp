@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "db/firebird.h"
+#include "engine/ajustes/leitura_ini.h"
 #include "engine/execucao/erro_execucao.h"
 
 namespace fs = std::filesystem;
@@ -22,22 +23,20 @@ namespace {
 struct LeituraIni {
     std::string diretorio;
     Credenciais cred;
-    std::string erro;  // the key whose value is unusable
 };
 
 int iniHandler(void* user, const char* section, const char* name, const char* value) {
     auto* r = static_cast<LeituraIni*>(user);
     if (strcasecmp(section, "DATABASE") != 0) return 1;
+    // An empty value means the key's default, where it has one (the check
+    // of the lines has refused any other value that does not serve).
+    const bool vazio = *value == '\0';
     if (strcasecmp(name, "DIRETORIO") == 0) r->diretorio = value;
-    else if (strcasecmp(name, "SERVIDOR") == 0) r->cred.servidor = value;
-    else if (strcasecmp(name, "USUARIO") == 0) r->cred.usuario = value;
-    else if (strcasecmp(name, "SENHA") == 0) r->cred.senha = value;
-    else if (strcasecmp(name, "ESPERA_BLOQUEIO") == 0) {
-        char* fim = nullptr;
-        const long n = std::strtol(value, &fim, 10);
-        if (fim == value || *fim != '\0' || n < 0 || n > 86400) r->erro = "ESPERA_BLOQUEIO";
-        else r->cred.esperaBloqueio = static_cast<int>(n);
-    }
+    else if (strcasecmp(name, "SERVIDOR") == 0) r->cred.servidor = value;  // empty: the embedded engine
+    else if (strcasecmp(name, "USUARIO") == 0) r->cred.usuario = vazio ? Credenciais{}.usuario : value;
+    else if (strcasecmp(name, "SENHA") == 0) r->cred.senha = vazio ? Credenciais::defaultSenha() : value;
+    else if (strcasecmp(name, "ESPERA_BLOQUEIO") == 0)
+        r->cred.esperaBloqueio = vazio ? Credenciais{}.esperaBloqueio : std::atoi(value);
     return 1;
 }
 
@@ -51,25 +50,22 @@ void Conversao::leINI() {
     const std::string ini = dm_.dirExe + "ToRv.ini";
     std::ifstream f(ini, std::ios::binary);
     const std::string fazendo = "Lendo as configurações em " + ini;
-    if (!f) throw ErroExecucao(fazendo, "Arquivo de configuração não encontrado: " + ini);
+    if (!f)
+        throw ErroExecucao(fazendo, "Arquivo de configuração não encontrado: " + ini +
+                                        "; crie-o com a seção [DATABASE] e a chave DIRETORIO (o caminho da base de "
+                                        "dados), ou informe com --dir a pasta que o contém.");
     const std::string texto = textoIni(std::string(std::istreambuf_iterator<char>(f), {}));
 
-    // The INI reader cuts lines at INI_MAX_LINE; a longer path would be
-    // read short and name another file.
-    // The line itself is not quoted: it may hold the password.
-    size_t inicio = 0;
-    for (int n = 1; inicio <= texto.size(); ++n) {
-        size_t fim = texto.find('\n', inicio);
-        if (fim == std::string::npos) fim = texto.size();
-        if (fim - inicio >= INI_MAX_LINE - 1)
-            throw ErroExecucao(fazendo, ini + ": a linha " + std::to_string(n) + " tem mais de " +
-                                            std::to_string(INI_MAX_LINE - 2) + " caracteres");
-        inicio = fim + 1;
+    // Every line is checked before any is used: a line the reader would
+    // misread (cut short, taken as the continuation of the one above, or
+    // skipped) stops the run, naming it.
+    const ChecagemIni checagem = checaIni(texto, ini);
+    for (const auto& aviso : checagem.avisos) {
+        ui_.status(aviso);
+        registro.nota(aviso);
     }
     LeituraIni r;
     ini_parse_string(texto.c_str(), iniHandler, &r);
-    if (!r.erro.empty())
-        throw ErroExecucao(fazendo, ini + ": " + r.erro + " espera um número de segundos entre 0 e 86400");
     if (r.diretorio.empty())
         throw ErroExecucao(fazendo, ini +
                                         ": a chave DIRETORIO da seção [DATABASE] está vazia ou ausente; "

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "db/firebird.h"
 #include "engine/ajustes/conexoes.h"
+#include "engine/execucao/leituras.h"
+#include "engine/execucao/ouvinte.h"
 #include "engine/execucao/registro.h"
 #include "engine/execucao/run_ui.h"
 #include "steps/catalogue.h"
@@ -36,6 +39,29 @@ public:
     virtual std::optional<fb::Error> roda(fb::Attachment& con, const std::string& texto) = 0;
     // An alert entry of the run, under the step under way.
     virtual void alerta(const std::string& erro) = 0;
+
+    // The queries on the plant's rows outside the steps' own statements:
+    // reported as they go and ended by a signal.
+    virtual Leituras& leituras() = 0;
+    // Tells every unit that follows the run (OuvinteExecucao).
+    virtual void conta(const std::function<void(OuvinteExecucao&)>& f) = 0;
+    // A statement the run does not send, and why, for those that follow it.
+    virtual void pulado(const steps::Statement& s, const std::string& motivo) = 0;
+
+    // One query on the production database's rows, through leituras().
+    fb::Result le(const std::string& sql, const std::string& oque) {
+        return leituras().consulta(dm().conPrincipal, sql, oque);
+    }
+    // Whether the query finds a row. A query that fails (a table it reads is
+    // missing) counts as finding one: the statement it guards runs and the
+    // server says what is missing, as for any other statement.
+    bool haLinha(const std::string& consulta, const std::string& oque = "") {
+        try {
+            return !le(consulta, oque).rows.empty();
+        } catch (const fb::Error&) {
+            return true;
+        }
+    }
 };
 
 }  // namespace engine

@@ -11,12 +11,17 @@
 #include <utility>
 
 #include "baseline/criacao.h"
+#include "db/trava_presa.h"
+#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/ajustes/pasta_torv.h"
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/interrupcao.h"
+#include "engine/execucao/marcador.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/modo.h"
+#include "engine/verificacoes/caminho_banco.h"
 #include "engine/verificacoes/existencia.h"
 #include "engine/verificacoes/preflight.h"
 
@@ -39,6 +44,8 @@ std::unique_ptr<ModoDeExecucao> Conversao::escolheModo() {
 }
 
 void Conversao::btnExecClick() {
+    // A server that does not answer an attach is said while the run waits.
+    const AvisoDeEspera aviso(ui_);
     excecoes.reset();
     cancelamento_.reset();
     // Without its settings file there is no run to record, and nothing is
@@ -82,7 +89,8 @@ void Conversao::btnExecClick() {
         // Refusals already say what they found and where; any other error
         // gets the line that says what the run was doing.
         if (dynamic_cast<const ErroExecucao*>(&e) || dynamic_cast<const Recusa*>(&e) ||
-            dynamic_cast<const OutraExecucao*>(&e)) {
+            dynamic_cast<const OutraExecucao*>(&e) || dynamic_cast<const fb::FirebirdTravado*>(&e) ||
+            dynamic_cast<const seguro::Recusado*>(&e)) {
             registro.interrompido(e.what());
             throw;
         }
@@ -122,9 +130,13 @@ void Conversao::progresso(double pos) {
 }
 
 void Conversao::executa() {
+    leituras_.etapa("verificações antes do primeiro passo", 0);
     chaves_.recomeca();
     if (!configuracaoPronta_) leINI();
-    registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario, dm_.credenciais.senha);
+    registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario);
+    // Names the run will use, refused before anything is attached or created.
+    exigeNomeDoMarcador(dm_.dirExe);
+    exigeCaminhoDoBanco(vgb_dirBD, dm_.credenciais.servidor, dm_.dirExe + "ToRv.ini");
     fazendo_ = "Preparando " + naBase(vgb_dirBD);
     // The run's database is production again when the run ends, whichever way.
     struct Producao {
@@ -138,17 +150,26 @@ void Conversao::executa() {
         ~ModoEmUso() { modo = nullptr; }
     } emUso{modo_};
     modo_ = modoExecucao.get();
-    const std::string modo = modoExecucao->modo().descreve();
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
-    const bool existe = bancoExiste(dm_.params(vgb_dirBD));
+    const bool existe = [&] {
+        try {
+            return bancoExiste(dm_.params(vgb_dirBD));
+        } catch (const fb::Error& e) {
+            if (const std::string x = explicaAbertura(e, vgb_dirBD); !x.empty()) throw ErroExecucao(x, e.what());
+            throw;
+        }
+    }();
+    if (!existe) modoExecucao->bancoNovo();
+    const std::string modo = modoExecucao->modo().descreve();
     // One run per database: taken before the checks, so that they never count
     // this run's own attachment, and before anything changes.
     std::optional<ExecucaoUnica> unica;
     if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
     std::optional<int> retomaNaCopia;
-    antesDeMudar(
+    const Plano plano = antesDeMudar(
         *this, ui_, vgb_dirBD, existe, modo, [this](int versao) { return chaves_.confirmaLinhasRecusadas(versao); },
         modoExecucao->modo().copia ? &retomaNaCopia : nullptr);
+    if (!plano.intocado.empty()) registro.nota(plano.intocado);
     if (!existe) {
         criaBD();
         registro.criado();
@@ -172,6 +193,7 @@ void Conversao::executa() {
             throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
                             "Conversão cancelada: há linhas que os próximos passos recusam.");
         registro.modo(modo);
+        ui_.status(modo + ".");  // as an existing database's way is said
     }
     if (existe && v < steps::kUltimaVersao) {
         vgb_dirBD = modoExecucao->prepara(unica, gravada);
@@ -196,8 +218,13 @@ void Conversao::executa() {
     }
     verificaInterrupcao();
 
-    preenchimentos_.reparaPreenchimentos(v);
-    chaves_.reparaRestricoes(v);
+    conta([](OuvinteExecucao& o) { o.depoisDosPassos(); });
+    leituras_.etapa("verificações depois do último passo", vgb_Cur_Atu);
+    // A database left alone gets no repair either.
+    if (plano.intocado.empty()) {
+        preenchimentos_.reparaPreenchimentos(v);
+        chaves_.reparaRestricoes(v);
+    }
     if (aplicou) gravaVerCVtorv();
     // Production back in use before anything waits for the user.
     if (const std::string devolvida = modoExecucao->conclui(); !devolvida.empty()) {
@@ -210,7 +237,7 @@ void Conversao::executa() {
         mensagens.clear();
     } else {
         ui_.mensagem("CVTORV", "SISTEMA JÁ FOI CONVERTIDO!", 1);
-        if (v > steps::kUltimaVersao) ui_.mensagem("CVTORV", maisNovaQueOPrograma(v), 1);
+        if (!plano.intocado.empty() && plano.intocadoNaTela) ui_.mensagem("CVTORV", plano.intocado, 1);
     }
     if (excecoes) ui_.mostraAlertas(*excecoes);
     try {
@@ -225,8 +252,10 @@ void Conversao::aplicaPasso(const steps::Step& passo) {
     const auto t0 = std::chrono::steady_clock::now();
     inicioPasso_ = t0;
     vgb_Cur_Atu = passo.number;
+    leituras_.etapa("", passo.number, t0);
     fazendo_ = "Convertendo " + naBase(vgb_dirBD) + " (passo " + std::to_string(passo.number) + ")";
     ui_.status("Convertendo BD!");
+    conta([&](OuvinteExecucao& o) { o.passoIniciado(passo.number); });
     for (const auto& item : passo.items) {
         if (const auto* s = std::get_if<steps::Statement>(&item)) executaItem(*s);
         else acao(std::get<steps::DriverAction>(item));
@@ -234,6 +263,7 @@ void Conversao::aplicaPasso(const steps::Step& passo) {
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++aplicados_;
     registro.passo(passo.number, s);
+    conta([&](OuvinteExecucao& o) { o.passoConcluido(passo.number, s); });
     ui_.passoAplicado(passo.number, aplicados_, std::max(aAplicar_, aplicados_), s);
 }
 
@@ -258,6 +288,7 @@ void Conversao::acao(const steps::DriverAction& a) {
             const int fluxo = ui_.escolheFluxo();
             verificaInterrupcao();  // the question may have been closed by a signal: nobody chose
             registro.fluxo(fluxo);
+            conta([&](OuvinteExecucao& o) { o.fluxo(fluxo); });
             for (const auto& s : steps::fluxoEscolhido(fluxo)) executaItem(s);
             break;
         }
@@ -303,6 +334,10 @@ void Conversao::criaBD() {
         baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
     } catch (const baseline::CriacaoConcorrente& e) {
         throw OutraExecucao(e.what());
+    } catch (const fb::Error& e) {
+        if (const std::string x = explicaCriacao(e, vgb_dirBD, dm_.dirExe + "ToRv.ini"); !x.empty())
+            throw ErroExecucao(x, e.what());
+        throw;
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include "engine/ajustes/conexoes.h"
 #include "engine/execucao/contexto.h"
+#include "engine/execucao/leituras.h"
+#include "engine/execucao/ouvinte.h"
 #include "engine/execucao/registro.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/reparos/preenchimentos.h"
@@ -59,6 +61,9 @@ public:
     void aplicaPassos(int de, int ate);
     void abreConexoes();  // as at the start of a run
 
+    // A unit that follows the run (see OuvinteExecucao); it must outlive the runs it hears.
+    void ouve(OuvinteExecucao& o) { ouvintes_.push_back(&o); }
+
     // Run state.
     std::optional<std::vector<std::string>> excecoes;  // absent until the first failure
     std::vector<std::string> mensagens;
@@ -76,6 +81,11 @@ public:
     std::chrono::steady_clock::time_point inicioPasso() const override { return inicioPasso_; }
     std::optional<fb::Error> roda(fb::Attachment& con, const std::string& texto) override;
     void alerta(const std::string& erro) override;
+    Leituras& leituras() override { return leituras_; }
+    void conta(const std::function<void(OuvinteExecucao&)>& f) override {
+        for (auto* o : ouvintes_) f(*o);
+    }
+    void pulado(const steps::Statement& s, const std::string& motivo) override;
 
 private:
     // The way this run is made, chosen once per run (ModoDeExecucao).
@@ -104,6 +114,8 @@ private:
 
     RunUi& ui_;
     DataModule1& dm_;
+    std::vector<OuvinteExecucao*> ouvintes_;
+    Leituras leituras_{ui_};
     double pbMax_ = 100, pbPos_ = 0;
     std::chrono::steady_clock::time_point inicioPasso_ = std::chrono::steady_clock::now();
     int aAplicar_ = 0, aplicados_ = 0;  // steps this run applies, and those done

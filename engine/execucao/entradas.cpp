@@ -11,8 +11,10 @@ std::string leConfiguracao(RunUi& ui, DataModule1& dm) {
     return conv.vgb_dirBD;
 }
 
-ResultadoConversao converteNoArquivo(RunUi& ui, DataModule1& dm, const std::string& banco, const std::string& motivo) {
+ResultadoConversao converteNoArquivo(RunUi& ui, DataModule1& dm, const std::string& banco, const std::string& motivo,
+                                     OuvinteExecucao* ouvinte) {
     Conversao conv(ui, dm, banco, motivo);
+    if (ouvinte) conv.ouve(*ouvinte);
     conv.btnExecClick();
     return {conv.excecoes, conv.cancelamento()};
 }

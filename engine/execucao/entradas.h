@@ -11,6 +11,7 @@
 
 #include "engine/ajustes/conexoes.h"
 #include "engine/execucao/contexto.h"
+#include "engine/execucao/ouvinte.h"
 #include "engine/execucao/run_ui.h"
 
 namespace engine {
@@ -25,8 +26,10 @@ struct ResultadoConversao {
 };
 
 // A whole run on `banco`, with the settings already in `dm` (ToRv.ini is not
-// read), in place for `motivo` (a rehearsal: the file is itself a copy).
-ResultadoConversao converteNoArquivo(RunUi& ui, DataModule1& dm, const std::string& banco, const std::string& motivo);
+// read), in place for `motivo` (a rehearsal: the file is itself a copy);
+// `ouvinte`, when given, follows the run.
+ResultadoConversao converteNoArquivo(RunUi& ui, DataModule1& dm, const std::string& banco, const std::string& motivo,
+                                     OuvinteExecucao* ouvinte = nullptr);
 
 // The run's context outside a run, for work that may finish what a run cut
 // off left (the security database's statements of an exchange).

@@ -14,6 +14,14 @@ namespace engine {
 
 namespace {
 const std::string kRegra(129, '-');
+
+// Why a column guard left its statement out.
+std::string motivoColuna(const steps::Statement& s) {
+    if (!s.tab.empty() && !s.name.empty())
+        return "a coluna " + s.tab + "." + s.name + (s.dom.empty() ? "" : " (domínio " + s.dom + ")") + " já existe";
+    if (!s.tab.empty()) return "a tabela " + s.tab + " já existe";
+    return "o domínio " + s.dom + " já está em uso";
+}
 // A lock wait is cut into slices of this many seconds, so that the status can
 // say what the run is waiting for.
 constexpr int kFatia = 1;
@@ -25,6 +33,13 @@ void Conversao::alerta(const std::string& erro) {
     excecoes->push_back(erro);
     excecoes->push_back(kRegra);
     registro.alerta({excecoes->end() - 3, excecoes->end()});
+    conta([&](OuvinteExecucao& o) { o.alerta({excecoes->end() - 3, excecoes->end()}); });
+}
+
+void Conversao::pulado(const steps::Statement& s, const std::string& motivo) {
+    if (ouvintes_.empty()) return;
+    const std::string texto = s.remove.empty() ? comoLinhas(s.sql) : comoLinhas(s.remove) + "\n" + comoLinhas(s.sql);
+    conta([&](OuvinteExecucao& o) { o.pulado(texto, motivo); });
 }
 
 bool Conversao::sondaVazia(const std::string& sonda, const std::string& coluna) {
@@ -46,7 +61,10 @@ void Conversao::comEspera(fb::Attachment& con, const std::function<void()>& f, c
                          vgb_Cur_Atu, inicioPasso_, sql);
     const auto fim = [&] {
         con.setLockTimeout(limite);
-        if (esperou) ui_.status("Convertendo BD!");
+        if (esperou) {
+            ui_.aguardaBloqueio(false);
+            ui_.status("Convertendo BD!");
+        }
         // The bar leaves the step's share it moved in.
         if (acomp.mostrou()) ui_.progressPos(pbPos_);
     };
@@ -64,7 +82,10 @@ void Conversao::comEspera(fb::Attachment& con, const std::function<void()>& f, c
                 throw;
             }
             restante -= fatia;
-            if (!esperou) ui_.status("Aguardando bloqueio de outra conexão…");
+            if (!esperou) {
+                ui_.status("Aguardando bloqueio de outra conexão…");
+                ui_.aguardaBloqueio(true);
+            }
             esperou = true;
             ui_.processEvents();
         }
@@ -108,16 +129,30 @@ void Conversao::executaItem(const steps::Statement& s) {
     switch (s.guard) {
         case Guard::None: break;
         case Guard::Column:
-            if (!sondaVazia(sondaColuna(s.tab, s.name, s.dom), colunaSonda('C'))) return;
+            if (!sondaVazia(sondaColuna(s.tab, s.name, s.dom), colunaSonda('C'))) {
+                pulado(s, motivoColuna(s));
+                return;
+            }
             break;
         case Guard::Constraint:
-            if (!sondaVazia(sondaChave(s.tab, s.name, s.tipo), colunaSonda(s.tipo))) return;
+            if (!sondaVazia(sondaChave(s.tab, s.name, s.tipo), colunaSonda(s.tipo))) {
+                pulado(s, (s.tipo == 'P' ? "a chave primária " + s.name + " de " + s.tab
+                                         : "a chave estrangeira " + s.name) +
+                              " já existe");
+                return;
+            }
             break;
         case Guard::Generator:
-            if (!sondaVazia(sondaGerador(s.name), colunaSonda('G'))) return;
+            if (!sondaVazia(sondaGerador(s.name), colunaSonda('G'))) {
+                pulado(s, "o gerador " + s.name + " já existe");
+                return;
+            }
             break;
     }
-    if (!s.somenteSe.empty() && !haLinha(dm_.conPrincipal, s.somenteSe)) return;
+    if (!s.somenteSe.empty() && !haLinha(s.somenteSe)) {
+        pulado(s, "o banco já está como o comando o deixaria (a consulta que o pede não achou linha)");
+        return;
+    }
     if (s.restricao && !chaves_.restricaoPermite(s)) return;
     chaves_.limpaIndiceOrfao(s);
     if (!s.remove.empty()) {
@@ -134,7 +169,10 @@ void Conversao::executaItem(const steps::Statement& s) {
         return;
     }
 
-    if (s.noBancoSenhas && modo_ && modo_->adia(s)) return;
+    if (s.noBancoSenhas && modo_ && modo_->adia(s)) {
+        pulado(s, "adiado para quando a cópia tomar o lugar do banco de produção");
+        return;
+    }
     if (s.noBancoSenhas) {
         // The one statement on the security database: the connection is
         // reopened for it and left closed afterwards, whatever the outcome.

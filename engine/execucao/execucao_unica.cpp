@@ -1,5 +1,7 @@
 #include "engine/execucao/execucao_unica.h"
 
+#include "engine/verificacoes/quem_usa.h"
+
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
@@ -78,6 +80,14 @@ std::string legivel(const std::string& marca) {
 
 }  // namespace
 
+std::string arquivoEmUso(const std::string& arquivo) {
+    const std::string quem = quemUsa(arquivo);
+    return "Outro programa desta máquina está com o arquivo " + arquivo + " aberto" +
+           (quem.empty() ? "" : " (" + quem + ")") +
+           ", e o motor embutido do Firebird só abre um arquivo que nenhum outro processo tenha aberto. Nada foi "
+           "alterado; feche esse programa e execute novamente.";
+}
+
 std::string ExecucaoUnica::marcaDestaExecucao() {
     return kPrefixo + maquina() + "|" + std::to_string(::getpid()) + "|" + usuarioDoSistema();
 }
@@ -91,8 +101,9 @@ ExecucaoUnica ExecucaoUnica::toma(const fb::Params& banco) {
     try {
         e.marca_ = fb::Attachment::open(p);
     } catch (const fb::Error& erro) {
-        // The embedded engine opens the file for one process only.
-        if (erro.openedElsewhere()) recusa("outro processo desta máquina usa o arquivo " + banco.database);
+        // The embedded engine opens the file for one process only: another
+        // program has it (a run of this tool holds the exchange's lock first).
+        if (erro.openedElsewhere()) throw OutraExecucao(arquivoEmUso(banco.database));
         throw;
     }
     // Two runs attached at the same instant: the younger one refuses. A

@@ -15,6 +15,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The refusal when another program has the file open (the embedded engine
+// opens a file for one process only), naming the program where it can be seen.
+std::string arquivoEmUso(const std::string& arquivo);
+
 class ExecucaoUnica {
 public:
     // Attaches with the mark and looks for older runs; throws OutraExecucao

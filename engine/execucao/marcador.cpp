@@ -1,25 +1,20 @@
-// The shutdown marker DESLIGA_TORV.QX that asks the host application to close.
-#include "engine/execucao/conversao.h"
+// The name of the shutdown marker DESLIGA_TORV.QX, and the check made on it
+// before a run changes anything.
+#include "engine/execucao/marcador.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include "engine/ajustes/arquivos_seguros.h"
 
 namespace engine {
 
-void Conversao::desliga(bool liga) {
-    const std::filesystem::path marca = dm_.dirExe + "DESLIGA_TORV.QX";
-    std::error_code ec;
-    if (liga) {
-        if (std::filesystem::exists(marca, ec)) return;
-        std::ofstream f(marca, std::ios::out | std::ios::trunc);
-        if (!f) throw std::system_error(errno, std::generic_category(), "Não foi possível criar " + marca.string());
-        criouMarcador_ = true;
-    } else {
-        criouMarcador_ = false;
-        if (std::filesystem::exists(marca, ec)) std::filesystem::remove(marca, ec);  // outcome not examined
-    }
+std::string caminhoMarcador(const std::string& dirExe) { return dirExe + "DESLIGA_TORV.QX"; }
+
+void exigeNomeDoMarcador(const std::string& dirExe) {
+    const std::string marca = caminhoMarcador(dirExe);
+    const seguro::Tipo t = seguro::tipoDe(marca);
+    if (t == seguro::Tipo::Nada || t == seguro::Tipo::Arquivo) return;
+    throw seguro::Recusado("Há " + seguro::descreveTipo(t) + " em " + marca +
+                           ", o nome do arquivo que pede ao TORV para fechar: o CVTORV não o segue nem o substitui. "
+                           "Remova-o (confira antes quem o criou) e execute novamente; nada foi alterado.");
 }
 
 }  // namespace engine

@@ -1,11 +1,14 @@
 #include "engine/execucao/registro.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
+#include <system_error>
 
 namespace engine {
 
@@ -30,57 +33,67 @@ std::string segundos(double s) {
 
 void Registro::inicio(const std::string& caminho, std::uintmax_t limite) {
     caminho_ = caminho;
-    senha_.clear();
     falhou_ = false;
     passos_ = 0;
-    f_.close();
-    f_.clear();
-    std::error_code ec;
-    const auto tamanho = std::filesystem::file_size(caminho_, ec);
-    if (!ec && tamanho > limite) std::filesystem::rename(caminho_, caminho_ + ".1", ec);
-    errno = 0;
-    f_.open(caminho_, std::ios::app | std::ios::binary);
-    aberto_ = f_.is_open();
-    if (!aberto_) {
+    fecha();
+    // Moved aside by name: a link at either name is moved, never followed.
+    struct stat st {};
+    if (::lstat(caminho_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limite)
+        (void)!::rename(caminho_.c_str(), (caminho_ + ".1").c_str());
+    try {
+        auto a = seguro::abreParaGravar(caminho_, seguro::donoPadrao(), true);
+        f_ = std::move(a.fd);
+        criado_ = a.criado;
+    } catch (const seguro::Recusado& e) {
         falhou_ = true;
-        ui_.avisoRegistro("não foi possível gravar o registro " + caminho_ +
-                          (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+        ui_.avisoRegistro("não foi possível gravar o registro " + caminho_ + ": " + e.what());
+        return;
+    } catch (const std::system_error& e) {
+        falhou_ = true;
+        ui_.avisoRegistro("não foi possível gravar o registro " + caminho_ + ": " + e.code().message());
         return;
     }
+    aberto_ = true;
     escreve("=== início da execução, cvtorv " CVTORV_VERSAO);
 }
 
-void Registro::semRegistro() {
-    f_.close();
-    caminho_.clear();
-    senha_.clear();
-    falhou_ = false;
+void Registro::fecha() {
+    f_ = seguro::Fd();
     aberto_ = false;
+    criado_ = false;
+}
+
+void Registro::semRegistro() {
+    fecha();
+    caminho_.clear();
+    falhou_ = false;
     passos_ = 0;
 }
 
 void Registro::escreve(const std::string& texto) {
     if (falhou_ || !aberto_) return;
     std::string t = texto;
-    // Server messages never carry it, but a line must never show the password.
-    if (senha_.size() >= 3)
-        for (size_t p; (p = t.find(senha_)) != std::string::npos;) t.replace(p, senha_.size(), "***");
     // Lines after the first are indented under the time stamp.
     for (size_t p = 0; (p = t.find("\r\n", p)) != std::string::npos;) t.erase(p, 1);
     for (auto& c : t)
         if (c == '\r') c = '\n';
     for (size_t p = 0; (p = t.find('\n', p)) != std::string::npos; p += 5) t.replace(p, 1, "\n    ");
-    f_ << agora() << ' ' << t << '\n';
-    f_.flush();
-    if (!f_) {
-        falhou_ = true;
-        ui_.avisoRegistro("não foi possível gravar o registro " + caminho_);
+    const std::string linha = agora() + ' ' + t + '\n';
+    for (size_t feito = 0; feito < linha.size();) {
+        const ssize_t n = ::write(f_.get(), linha.data() + feito, linha.size() - feito);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            falhou_ = true;
+            ui_.avisoRegistro("não foi possível gravar o registro " + caminho_ +
+                              (n < 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+            return;
+        }
+        feito += static_cast<size_t>(n);
     }
 }
 
-void Registro::banco(const std::string& arquivo, const std::string& servidor, const std::string& usuario,
-                     const std::string& senha) {
-    senha_ = senha;
+void Registro::banco(const std::string& arquivo, const std::string& servidor, const std::string& usuario) {
+    if (aberto_ && criado_) seguro::aplicaDono(f_.get(), seguro::donoDoBanco(arquivo));
     escreve("banco: " + arquivo + "; servidor: " + (servidor.empty() ? "(embutido)" : servidor) +
             "; usuário: " + usuario);
 }
@@ -97,6 +110,10 @@ void Registro::copia(const std::string& caminho, std::optional<std::uintmax_t> b
 
 void Registro::pergunta(const std::string& texto, bool sim) {
     escreve("pergunta: " + texto + "\nresposta: " + (sim ? "Sim" : "Não"));
+}
+
+void Registro::perguntaInterrompida(const std::string& texto) {
+    escreve("pergunta: " + texto + "\nsem resposta: fechada por um sinal de término");
 }
 
 void Registro::outrasConexoes(const std::vector<std::string>& quem) {
@@ -131,20 +148,17 @@ void Registro::versaoDepoisIlegivel(const std::string& erro) { escreve("versão 
 void Registro::fim(int alertas) {
     escreve("fim: " + std::string(alertas ? "concluído com alertas" : "concluído") +
             "; passos aplicados: " + std::to_string(passos_) + "; alertas: " + std::to_string(alertas));
-    f_.close();
-    aberto_ = false;
+    fecha();
 }
 
 void Registro::interrompido(const std::string& erro) {
     escreve("fim: interrompido pelo erro; passos aplicados: " + std::to_string(passos_) + "\n" + erro);
-    f_.close();
-    aberto_ = false;
+    fecha();
 }
 
 void Registro::cancelada(const std::string& pergunta) {
     escreve("fim: cancelada pelo usuário: " + pergunta + "; nada foi alterado");
-    f_.close();
-    aberto_ = false;
+    fecha();
 }
 
 }  // namespace engine

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/execucao/run_ui.h"
 
 namespace engine {
@@ -26,9 +26,10 @@ public:
     void inicio(const std::string& caminho, std::uintmax_t limite = kLimite);
     // A run with nothing to record it beside (no ToRv.ini): every line is dropped.
     void semRegistro();
-    // Server empty: the embedded engine. `senha` is only kept to be masked.
-    void banco(const std::string& arquivo, const std::string& servidor, const std::string& usuario,
-               const std::string& senha);
+    // Server empty: the embedded engine. The password is never given here:
+    // no line of the log is made from it. A log this run created takes the
+    // database's owner and mode.
+    void banco(const std::string& arquivo, const std::string& servidor, const std::string& usuario);
     void criado();
     void nota(const std::string& texto);  // one line of its own (the backup, files removed...)
     // How the run is made ("no próprio banco de dados", or on a copy).
@@ -38,6 +39,8 @@ public:
     void copia(const std::string& caminho, std::optional<std::uintmax_t> bytes);
     // A question asked before the run changes anything, and its answer.
     void pergunta(const std::string& texto, bool sim);
+    // A question closed by a request to end the process: nobody answered it.
+    void perguntaInterrompida(const std::string& texto);
     // The other clients attached when the run went ahead anyway.
     void outrasConexoes(const std::vector<std::string>& quem);
     void versaoAntes(int v, int pendentes);
@@ -54,9 +57,11 @@ private:
     void escreve(const std::string& texto);
 
     RunUi& ui_;
-    std::string caminho_, senha_;
-    std::ofstream f_;
-    bool falhou_ = false, aberto_ = false;
+    void fecha();
+
+    std::string caminho_;
+    seguro::Fd f_;
+    bool falhou_ = false, aberto_ = false, criado_ = false;
     int passos_ = 0;
 };
 

@@ -22,13 +22,18 @@ enum class Pergunta {
 
 // How far a statement that runs long has come: the step, the time spent in
 // it and, where the server tells it, the rows done out of the table's rows.
+// Work outside the steps (the checks before the first one and after the
+// last) names its part in `etapa`; `oque` says what is being checked.
 struct AndamentoPasso {
     int passo = 0;
-    double segundos = 0;  // since the step began
+    double segundos = 0;  // since the step (or the part) began
     std::string tabela;   // the table the statement works through, when known
     std::optional<long long> feitas, total;
+    std::string etapa;  // "" within step `passo`; else e.g. "verificações antes do primeiro passo"
+    std::string oque;   // e.g. "chave estrangeira FK_X (COL) em T", when known
 };
 // "passo 25 em andamento há 42 s: 120000 de 300000 linhas de OP_ACESSORIOS (40%)"
+// "verificações antes do primeiro passo em andamento há 12 s: chave primária PK_OP_RASPA (COD_RASPA) em OP_RASPA"
 std::string descreve(const AndamentoPasso& a);
 
 // A question's text may hold a list: its lines start with two blanks, after
@@ -53,6 +58,9 @@ public:
     // A statement has run for more than a few seconds: called on the run's
     // thread every few seconds until it ends (the statement runs on another).
     virtual void andamentoPasso(const AndamentoPasso& /*a*/) {}
+    // A statement began (true) or ended (false) waiting for a lock that
+    // another attachment holds: the front end shows that the run is alive.
+    virtual void aguardaBloqueio(bool /*aguardando*/) {}
     // The run log cannot be written (said once per run; the run goes on).
     virtual void avisoRegistro(const std::string& texto) { std::cerr << "cvtorv: " << texto << std::endl; }
     // The run log is not beside ToRv.ini (its folder cannot be written) but at `caminho`.

@@ -8,9 +8,12 @@
 #include <system_error>
 
 #include "db/propriedades.h"
+#include "engine/ajustes/arquivos_seguros.h"
+#include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/disco.h"
+#include "engine/verificacoes/outras_conexoes.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +43,30 @@ std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco) {
            (d->operacao == "conversao" ? " (como estava, ou convertido se a troca já foi feita)" : "");
 }
 
+std::string pendenteDeExecucaoInterrompida(const std::string& banco) {
+    const auto d = troca::leDiario(banco);
+    if (!d || d->inodeNovo == 0 || troca::inode(banco) != d->inodeNovo) return "";
+    std::vector<std::string> falta;
+    std::error_code ec;
+    if (fs::exists(d->de, ec))
+        falta.push_back("o arquivo anterior ainda se chama " + d->de + " (passa a " + d->guarda + ")");
+    if (d->senhas) falta.push_back("a mudança do banco de segurança QXPLENUC.FDB (passo 28) ainda não foi feita");
+    if (!d->origem.empty() && fs::exists(d->origem, ec))
+        falta.push_back("a cópia de segurança " + d->origem + " ainda não foi marcada como restaurada");
+    std::string t = "uma " + std::string(d->operacao == "conversao" ? "conversão" : "restauração") +
+                    " interrompida (processo " + std::to_string(d->pid) +
+                    ") já pôs o banco de dados no lugar, mas deixou por completar: ";
+    for (size_t i = 0; i < falta.size(); ++i) t += (i ? "; " : "") + falta[i];
+    return falta.empty() ? "" : t + ". A próxima execução os completa";
+}
+
+std::string nomeUsada(const std::string& fbk) { return fbk + ".restaurada"; }
+
+void marcaUsada(const std::string& fbk) {
+    std::error_code ec;
+    if (fs::exists(fbk, ec)) troca::renomeia(fbk, nomeUsada(fbk));
+}
+
 PelaCopia::PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, bool respeitaCopia0)
     : conv_(conv), ui_(ui) {
     producao_ = producao;
@@ -47,6 +74,8 @@ PelaCopia::PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, boo
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);
+    } catch (const seguro::Recusado&) {
+        throw;  // something not of this tool's making at the record's name
     } catch (const std::system_error& e) {
         // The folder refuses the record: the run goes in place.
         modo_ = {false, "pasta sem permissão de escrita"};
@@ -61,6 +90,8 @@ PelaCopia::PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, boo
     fs::remove(troca::nomeCopia(producao_), ec);
     fs::remove(troca::nomeRestaurando(producao_), ec);
 }
+
+void PelaCopia::bancoNovo() { modo_ = Modo::criacao(); }
 
 PelaCopia::~PelaCopia() {
     if (!preparada_) return;
@@ -118,21 +149,34 @@ void PelaCopia::recupera(const troca::Diario& d) {
     const bool trocou = d.inodeNovo != 0 && troca::inode(producao_) == d.inodeNovo;
     std::error_code ec;
     if (trocou) {
-        if (fs::exists(d.de, ec)) troca::renomeia(d.de, d.guarda);
+        // The name the record gives, or the next free one: never over a file.
+        if (seguro::tipoDe(d.de) == seguro::Tipo::Arquivo)
+            troca::renomeiaLivre(d.de, d.guarda, [&](const std::string& q) {
+                return d.operacao == "conversao" ? troca::nomeAnterior(producao_, d.versao, q)
+                                                 : troca::nomeDesfeito(producao_, q);
+            });
         if (d.senhas) aplicaSenhas();
     } else if (d.de == troca::nomeCopia(producao_) || d.de == troca::nomeRestaurando(producao_)) {
         fs::remove(d.de, ec);
     }
     const bool estavaFora = religa(producao_);
+    if (trocou && !d.origem.empty()) marcaUsada(d.origem);
     trava_->apaga();
+    if (trocou) recuperada_ = d;
     if (preparada_) return;  // this run's own undo says it
-    std::string t = "Uma execução interrompida deixou o banco de dados " + producao_ +
-                    (estavaFora ? " fora de uso" : " a meio da troca") + ": ";
+    std::string t;
     if (trocou)
-        t += "a troca já tinha sido feita; o banco de dados é o " +
-             std::string(d.operacao == "conversao" ? "convertido" : "restaurado") + " e o anterior ficou em " +
-             d.guarda + ".";
-    else t += "voltou ao uso como estava.";
+        t = "Uma execução interrompida deixou o banco de dados " + producao_ + (estavaFora ? " fora de uso" : "") +
+            " a meio da troca: a troca já tinha sido feita; o banco de dados é o " +
+            std::string(d.operacao == "conversao" ? "convertido" : "restaurado") + " e o anterior ficou em " +
+            d.guarda + ".";
+    else if (estavaFora)
+        t = "Uma execução interrompida deixou o banco de dados " + producao_ +
+            " fora de uso: voltou ao uso como estava.";
+    else
+        // Cut off before it took production out of use: production never changed.
+        t = "Uma execução interrompida não chegou a mudar o banco de dados " + producao_ +
+            ": ele continuou em uso como estava, e o que ela deixou ao lado dele foi removido.";
     ui_.status(t);
     conv_.registroExecucao().nota(t);
 }
@@ -147,11 +191,19 @@ std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) 
                      "a cópia do banco de dados " + producao_);
 
     copia_ = troca::nomeCopia(producao_);
-    anterior_ = troca::nomeAnterior(producao_, versao, troca::carimbo());
-    diario_ = {"conversao", copia_, anterior_, 0, false, versao, static_cast<long>(::getpid())};
+    // A name nothing holds yet: the exchange must not meet it taken.
+    anterior_ = troca::nomeLivre([&](const std::string& q) { return troca::nomeAnterior(producao_, versao, q); });
+    diario_ = {"conversao", copia_, anterior_, 0, false, versao, static_cast<long>(::getpid()), {}};
     trava_->grava(diario_);
     preparada_ = true;
 
+    // Whoever is attached when production is shut is disconnected: counted
+    // now, for the run log.
+    std::size_t outras = 0;
+    try {
+        if (dm.conPrincipal.isOpen()) outras = outrasConexoes(dm.conPrincipal, true).size();
+    } catch (const fb::Error&) {
+    }
     dm.fechaPrincipal();
     dm.fechaSenhas();
     if (unica) unica->solta();
@@ -163,10 +215,16 @@ std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) 
         throw ErroExecucao("Não foi possível tirar de uso o banco de dados " + producao_ + "; nada foi alterado",
                            e.what());
     }
+    if (outras)
+        conv_.registroExecucao().nota(outras == 1
+                                          ? "1 conexão de outro programa foi desfeita ao tirar o banco de dados de uso"
+                                          : std::to_string(outras) +
+                                                " conexões de outros programas foram desfeitas ao tirar o banco de "
+                                                "dados de uso");
     ui_.status("Copiando BD!");
     ui_.processEvents();
     try {
-        troca::copiaArquivo(producao_, copia_);
+        aParte("cópia do banco de dados", [this] { troca::copiaArquivo(producao_, copia_); });
     } catch (const std::system_error& e) {
         throw ErroExecucao(
             "Não foi possível copiar o banco de dados " + producao_ + " para " + copia_ + "; nada foi alterado",
@@ -184,6 +242,25 @@ std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) 
     return copia_;
 }
 
+void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f) {
+    const auto inicio = Acompanhamento::Relogio::now();
+    auto proximo = inicio + Acompanhamento::kIntervalo;
+    executaAParte(f, [&] {
+        ui_.processEvents();
+        const auto agora = Acompanhamento::Relogio::now();
+        if (agora < proximo) return;
+        proximo = agora + Acompanhamento::kIntervalo;
+        AndamentoPasso a;
+        a.etapa = etapa;
+        a.segundos = std::chrono::duration<double>(agora - inicio).count();
+        std::error_code ec;
+        const auto feito = std::filesystem::file_size(copia_, ec);
+        const auto total = std::filesystem::file_size(producao_, ec);
+        if (!ec) a.oque = copia_ + ", " + std::to_string(feito >> 20) + " de " + std::to_string(total >> 20) + " MB";
+        ui_.andamentoPasso(a);
+    });
+}
+
 std::string PelaCopia::conclui() {
     if (!preparada_) return "";
     DataModule1& dm = conv_.dm();
@@ -193,7 +270,7 @@ std::string PelaCopia::conclui() {
     ui_.processEvents();
     try {
         fb::Attachment::setForcedWrites(dm.params(copia_), true);
-        troca::sincroniza(copia_);
+        aParte("gravação da cópia convertida", [this] { troca::sincroniza(copia_); });
         diario_.inodeNovo = troca::inode(copia_);
         diario_.senhas = !senhas_.empty();
         trava_->grava(diario_);
@@ -202,7 +279,13 @@ std::string PelaCopia::conclui() {
         throw ErroExecucao("Não foi possível pôr a cópia convertida " + copia_ + " no lugar de " + producao_, e.what());
     }
     trocou_ = true;
-    troca::renomeia(copia_, anterior_);
+    // Taken meanwhile: the next free stamp, recorded before the rename.
+    anterior_ = troca::renomeiaLivre(
+        copia_, anterior_, [&](const std::string& q) { return troca::nomeAnterior(producao_, diario_.versao, q); },
+        [&](const std::string& outro) {
+            diario_.guarda = outro;
+            trava_->grava(diario_);
+        });
     const std::string t = "Banco de dados convertido em uso: " + producao_ + "; o anterior ficou em " + anterior_;
     ui_.status(t);
     conv_.registroExecucao().nota(t);

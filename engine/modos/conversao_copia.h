@@ -7,6 +7,7 @@
 // as a finished run leaves it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,15 @@ Modo decideModo(const DataModule1& dm, const std::string& banco, bool respeitaCo
 
 // A database shut down by a run that was cut off, and what the next run does.
 std::string foraDeUsoPorExecucaoInterrompida(const std::string& banco);
+// What a run cut off after its exchange left to finish, with production in
+// use (the previous file under its working name, the security database's
+// change), and that the next run finishes it; "" nothing.
+std::string pendenteDeExecucaoInterrompida(const std::string& banco);
+
+// A backup an undo has put back is marked so ("<fbk>.restaurada"): a second
+// undo does not put it back again.
+std::string nomeUsada(const std::string& fbk);
+void marcaUsada(const std::string& fbk);
 
 class PelaCopia : public ModoDeExecucao {
 public:
@@ -41,8 +51,12 @@ public:
     PelaCopia& operator=(const PelaCopia&) = delete;
 
     const Modo& modo() const override { return modo_; }
+    void bancoNovo() override;
     // Held while the copy path is in use (for an undo's own exchange).
     troca::Trava* trava() { return trava_.get(); }
+    // The exchange of a run cut off that this one completed ("conversao" or
+    // "restauracao"), if any.
+    const std::optional<troca::Diario>& recuperada() const { return recuperada_; }
 
     // After the checks and questions, on an existing database about to
     // change (both connections closed on return). Says which way the run
@@ -56,6 +70,9 @@ public:
     std::string conclui() override;
 
 private:
+    // File work that may take long on a plant's file (the copy, its flush):
+    // on a thread of its own, said every few seconds as `etapa`.
+    void aParte(const std::string& etapa, const std::function<void()>& f);
     void recupera(const troca::Diario& d);
     void aplicaSenhas();
     bool religa(const std::string& banco);
@@ -67,6 +84,7 @@ private:
     std::unique_ptr<troca::Trava> trava_;
     troca::Diario diario_;
     bool preparada_ = false, trocou_ = false, adiando_ = false;
+    std::optional<troca::Diario> recuperada_;
     std::vector<steps::Statement> senhas_;
 };
 

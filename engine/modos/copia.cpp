@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "db/servicos.h"
+#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/execucao/registro.h"
@@ -67,7 +68,13 @@ bool preparaArquivo(const std::string& arquivo, const struct stat& banco, bool e
                           (pasta.st_gid == fbu->pw_gid && (pasta.st_mode & S_IWGRP)) || (pasta.st_mode & S_IWOTH);
         if (!pode) return false;
     }
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A name taken meanwhile (a link put there) is never handed to the service.
+    if (fd < 0 && errno == EEXIST)
+        throw seguro::Recusado("Há " + seguro::descreveTipo(seguro::tipoDe(arquivo)) + " em " + arquivo +
+                               ", o nome da cópia de segurança que esta execução ia gravar: o CVTORV não o segue "
+                               "nem o substitui. Remova-o (confira antes quem o criou) e execute novamente; nada "
+                               "foi alterado.");
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, banco.st_mode & 0666) == 0;
     if (root) ok = ::fchown(fd, banco.st_uid, banco.st_gid) == 0 && ok;
@@ -82,13 +89,11 @@ bool preparaArquivo(const std::string& arquivo, const struct stat& banco, bool e
 // Owner and mode of the database given to the finished backup where this
 // user may; what it could not match is said.
 void igualaAoBanco(RunUi& ui, Registro* registro, const std::string& arquivo, const struct stat& banco) {
+    // Through a descriptor opened without following a link: the name is in
+    // a folder others may write.
+    if (!seguro::igualaDono(arquivo, {banco.st_uid, banco.st_gid, static_cast<mode_t>(banco.st_mode & 0666)})) return;
     struct stat c {};
-    if (::stat(arquivo.c_str(), &c) != 0) return;
-    if ((c.st_uid != banco.st_uid || c.st_gid != banco.st_gid) && ::geteuid() == 0) [[maybe_unused]]
-        const int r = ::chown(arquivo.c_str(), banco.st_uid, banco.st_gid);
-    if ((c.st_mode & 07777) != (banco.st_mode & 0666)) [[maybe_unused]]
-        const int r = ::chmod(arquivo.c_str(), banco.st_mode & 0666);
-    if (::stat(arquivo.c_str(), &c) != 0) return;
+    if (::lstat(arquivo.c_str(), &c) != 0) return;
     if ((c.st_mode & 0777) != (banco.st_mode & 0666) || c.st_uid != banco.st_uid || c.st_gid != banco.st_gid)
         diz(ui, registro,
             "Atenção: a cópia de segurança " + arquivo + " ficou com dono " + std::to_string(c.st_uid) + ":" +
@@ -192,8 +197,9 @@ std::string copiaAntes(DataModule1& dm, RunUi& ui, const std::string& database, 
     }
 
     if (renomeia) {
-        if (::rename(arquivo.c_str(), final.c_str()) != 0) {
-            const std::string erro = std::strerror(errno);
+        // Never over a name someone else put there meanwhile.
+        if (::renameat2(AT_FDCWD, arquivo.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0) {
+            const std::string erro = errno == EEXIST ? "já existe um arquivo com esse nome" : std::strerror(errno);
             ::unlink(arquivo.c_str());
             throw ErroExecucao("Não foi possível dar à cópia de segurança " + arquivo + " o nome " + final +
                                    "; nada foi alterado no banco de dados",

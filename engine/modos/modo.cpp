@@ -6,9 +6,12 @@
 namespace engine {
 
 std::string Modo::descreve() const {
+    if (novo) return "Criação de um banco de dados novo (" + motivo + ")";
     return (copia ? "Conversão numa cópia do banco de dados (" : "Conversão no próprio banco de dados (") + motivo +
            ")";
 }
+
+Modo Modo::criacao() { return {false, "o arquivo não existia", true}; }
 
 NoProprioBanco::NoProprioBanco(RunUi& ui, std::string banco, std::string motivo)
     : ui_(ui), banco_(std::move(banco)), modo_{false, std::move(motivo)} {}

@@ -13,11 +13,14 @@
 
 namespace engine {
 
-// Which way a run changes an existing database, and why.
+// Which way a run changes an existing database, and why; or that it makes a
+// new one (no file where ToRv.ini points).
 struct Modo {
     bool copia = false;
     std::string motivo;  // "motor embutido", "COPIA=0", "servidor remoto"...
+    bool novo = false;
     std::string descreve() const;
+    static Modo criacao();  // the run creates the database
 };
 
 class ModoDeExecucao {
@@ -25,6 +28,8 @@ public:
     virtual ~ModoDeExecucao() = default;
 
     virtual const Modo& modo() const = 0;
+    // The run creates the database: nothing to copy, the steps run on the new file.
+    virtual void bancoNovo() = 0;
     // After the checks and questions, on an existing database about to
     // change (both connections closed on return): the database the steps go to.
     virtual std::string prepara(std::optional<ExecucaoUnica>& unica, int versao) = 0;
@@ -42,6 +47,7 @@ public:
     NoProprioBanco(RunUi& ui, std::string banco, std::string motivo);
 
     const Modo& modo() const override { return modo_; }
+    void bancoNovo() override { modo_ = Modo::criacao(); }
     std::string prepara(std::optional<ExecucaoUnica>& unica, int versao) override;
     bool adia(const steps::Statement&) override { return false; }
     std::string conclui() override { return ""; }

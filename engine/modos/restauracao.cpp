@@ -9,8 +9,10 @@
 #include "db/propriedades.h"
 #include "db/servicos.h"
 #include "engine/ajustes/conexoes.h"
+#include "engine/ajustes/pasta_torv.h"
 #include "engine/execucao/entradas.h"
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/troca.h"
@@ -50,14 +52,20 @@ std::string maisNovo(const std::string& banco, const std::string& fim) {
 
 }  // namespace
 
-Restauracao restaura(const std::string& dirExe, RunUi& ui) {
+std::string aRestaurar(const std::string& banco) {
+    const std::string anterior = maisNovo(banco, ".anterior");
+    return anterior.empty() ? maisNovo(banco, ".fbk") : anterior;
+}
+
+Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& confirmada) {
+    const AvisoDeEspera aviso(ui);
     DataModule1 dm(dirExe);
     const std::string banco = leConfiguracao(ui, dm);
     const std::unique_ptr<Contexto> conv = contextoForaDeExecucao(ui, dm);
     Registro& registro = conv->registroExecucao();
     std::error_code ec;
-    if (fs::exists(dirExe + "ToRv.ini", ec)) registro.inicio(dirExe + "ToRv.log");
-    registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario, dm.credenciais.senha);
+    if (fs::exists(dirExe + "ToRv.ini", ec)) registro.inicio(caminhoRegistro(dirExe));
+    registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario);
     dm.marca = ExecucaoUnica::marcaDestaExecucao();
 
     PelaCopia guarda(*conv, ui, banco, false);
@@ -68,13 +76,22 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
     troca::Trava& trava = *guarda.trava();
 
     Restauracao r;
-    r.origem = maisNovo(banco, ".anterior");
-    const bool deBackup = r.origem.empty();
-    if (deBackup) r.origem = maisNovo(banco, ".fbk");
+    // An undo cut off after its exchange has just been completed: that was the undo asked for.
+    if (const auto& d = guarda.recuperada(); d && d->operacao == "restauracao") {
+        r.origem = d->origem.empty() ? d->de : d->origem;
+        r.desfeito = d->guarda;
+        registro.nota("a restauração interrompida foi completada; o que ela substituiu ficou em " + r.desfeito);
+        return r;
+    }
+    r.origem = aRestaurar(banco);
+    const bool deBackup = !r.origem.ends_with(".anterior");
     if (r.origem.empty())
         throw Recusa("Não há versão anterior de " + banco +
                      " para restaurar (nenhum arquivo .anterior nem .fbk ao "
                      "lado dele). Nada foi alterado.");
+    if (!confirmada.empty() && r.origem != confirmada)
+        throw Recusa("O arquivo a restaurar mudou desde a pergunta: agora é " + r.origem + ", não " + confirmada +
+                     ". Nada foi alterado; pressione \"Restaurar anterior\" de novo.");
 
     {
         // Nobody else may lose the database under their feet unasked.
@@ -83,8 +100,8 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
         if (const auto outras = outrasConexoes(db, true); !outras.empty()) {
             std::string lista;
             for (const auto& c : outras) lista += "\r  " + descreve(c);
-            if (!ui.confirma(Pergunta::OutrasConexoes, "Há outras conexões ao banco de dados " + banco + ":" + lista +
-                                                           "\rRestaurar mesmo assim?"))
+            if (!pergunta(*conv, ui, Pergunta::OutrasConexoes,
+                          "Há outras conexões ao banco de dados " + banco + ":" + lista + "\rRestaurar mesmo assim?"))
                 throw Recusa("Há outras conexões ao banco de dados " + banco + ":" + lista + "\rNada foi alterado.");
         }
     }
@@ -102,9 +119,9 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
                                e.what());
         }
     }
-    const std::string quando = troca::carimbo();
-    r.desfeito = troca::nomeDesfeito(banco, quando);
-    troca::Diario d{"restauracao", de, r.desfeito, troca::inode(de), false, 0, static_cast<long>(::getpid())};
+    r.desfeito = troca::nomeLivre([&](const std::string& q) { return troca::nomeDesfeito(banco, q); });
+    troca::Diario d{"restauracao", de, r.desfeito, troca::inode(de), false, 0, static_cast<long>(::getpid()), {}};
+    if (deBackup) d.origem = r.origem;
     trava.grava(d);
     try {
         fb::desligaBanco(dm.params(banco));
@@ -115,7 +132,12 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
     }
     try {
         troca::troca(de, banco);
-        troca::renomeia(de, r.desfeito);
+        r.desfeito = troca::renomeiaLivre(
+            de, r.desfeito, [&](const std::string& q) { return troca::nomeDesfeito(banco, q); },
+            [&](const std::string& outro) {
+                d.guarda = outro;
+                trava.grava(d);
+            });
         // The previous file was kept shut; as production it is back in use.
         const fb::Params p = dm.params(banco);
         try {
@@ -129,9 +151,12 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui) {
                                " (a próxima execução completa ou desfaz a troca)",
                            e.what());
     }
+    // Put back once: a second undo goes further back, never to it again.
+    if (deBackup) marcaUsada(r.origem);
     trava.apaga();
     const std::string t =
-        "Banco de dados restaurado de " + r.origem + "; o que ele substituiu ficou em " + r.desfeito + ".";
+        "Banco de dados restaurado de " + r.origem + "; o que ele substituiu ficou em " + r.desfeito +
+        (deBackup ? "; a cópia de segurança ficou marcada como restaurada (" + nomeUsada(r.origem) + ")." : ".");
     ui.status(t);
     registro.nota(t);
     return r;

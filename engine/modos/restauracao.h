@@ -16,8 +16,14 @@ struct Restauracao {
     std::string desfeito;  // where the replaced file stays
 };
 
+// The file an undo of `banco` would put back: the newest .anterior, else the
+// newest (complete) .fbk; "" when there is none.
+std::string aRestaurar(const std::string& banco);
+
 // `dirExe` as for a run (ToRv.ini). Other attachments are asked about
 // (Pergunta::OutrasConexoes); a refusal throws Recusa and changes nothing.
-Restauracao restaura(const std::string& dirExe, RunUi& ui);
+// `confirmada`: the file the user agreed to put back; another one found now
+// is refused.
+Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& confirmada = "");
 
 }  // namespace engine

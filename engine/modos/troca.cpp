@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,11 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include "engine/ajustes/arquivos_seguros.h"
+
+#include "engine/execucao/interrupcao.h"
 
 namespace fs = std::filesystem;
 
@@ -42,13 +48,40 @@ std::string pasta(const std::string& arquivo) {
 
 }  // namespace
 
-std::string carimbo() {
-    const std::time_t t = std::time(nullptr);
+namespace {
+std::string carimboDe(std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
     char quando[32];
     std::strftime(quando, sizeof quando, "%Y%m%d-%H%M%S", &tm);
     return quando;
+}
+}  // namespace
+
+std::string carimbo() { return carimboDe(std::time(nullptr)); }
+
+std::string nomeLivre(const std::function<std::string(const std::string& quando)>& nome) {
+    const std::time_t agora = std::time(nullptr);
+    for (std::time_t t = agora;; ++t) {
+        const std::string n = nome(carimboDe(t));
+        if (seguro::tipoDe(n) == seguro::Tipo::Nada || t - agora > 100000) return n;
+    }
+}
+
+std::string renomeiaLivre(const std::string& de, std::string para,
+                          const std::function<std::string(const std::string& quando)>& nome,
+                          const std::function<void(const std::string&)>& antes) {
+    for (int tentativa = 0;; ++tentativa) {
+        if (seguro::renomeiaSemSubstituir(de, para)) break;
+        if (tentativa >= 100) {
+            errno = EEXIST;
+            falha(de + " -> " + para);
+        }
+        para = nomeLivre(nome);
+        if (antes) antes(para);
+    }
+    sincronizaPasta(para);
+    return para;
 }
 
 std::string nomeCopia(const std::string& banco) { return banco + ".cvtorv-copia"; }
@@ -80,8 +113,12 @@ void copiaArquivo(const std::string& de, const std::string& para) {
     if (destino.fd < 0) falha(para);
     if (::ioctl(destino.fd, FICLONE, origem.fd) != 0) {
         off_t resta = st.st_size;
+        // In slices, so that a request to end is seen within moments.
+        constexpr off_t kFatia = off_t(64) << 20;
         while (resta > 0) {
-            const ssize_t n = ::copy_file_range(origem.fd, nullptr, destino.fd, nullptr, static_cast<size_t>(resta), 0);
+            if (interrupcaoPedida()) throw Interrompida(0);
+            const ssize_t n = ::copy_file_range(origem.fd, nullptr, destino.fd, nullptr,
+                                                static_cast<size_t>(std::min(resta, kFatia)), 0);
             if (n < 0) falha(para);
             if (n == 0) break;
             resta -= n;
@@ -123,12 +160,22 @@ ino_t inode(const std::string& arquivo) {
     return ::stat(arquivo.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-Trava::Trava(const std::string& banco) : caminho_(nomeDiario(banco)) {
+namespace {
+
+// Whose record the tool trusts: it says which files to rename. This user's,
+// root's, or the database owner's (the record takes the database's owner).
+std::vector<uid_t> donosConfiaveis(const std::string& banco) {
+    return {::geteuid(), 0, seguro::donoDoBanco(banco).uid};
+}
+
+}  // namespace
+
+Trava::Trava(const std::string& banco) : banco_(banco), caminho_(nomeDiario(banco)) {
     // The file may be removed by the run that held it between our open and
     // our lock: the lock counts only on the file the name still points to.
+    // Never opened through a link, nor a file another user left there.
     for (int tentativa = 0; tentativa < 20; ++tentativa) {
-        fd_ = ::open(caminho_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) falha(caminho_);
+        fd_ = seguro::abreParaGravar(caminho_, seguro::donoDoBanco(banco), false, donosConfiaveis(banco)).fd.solta();
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             // The holder notes its process right after taking the lock: give
             // it a moment, so that the refusal can name it.
@@ -146,7 +193,8 @@ Trava::Trava(const std::string& banco) : caminho_(nomeDiario(banco)) {
         }
         struct stat a {
         }, b{};
-        if (::fstat(fd_, &a) == 0 && ::stat(caminho_.c_str(), &b) == 0 && a.st_ino == b.st_ino) {
+        if (::fstat(fd_, &a) == 0 && ::lstat(caminho_.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+            a.st_dev == b.st_dev) {
             anotaProcesso();
             return;
         }
@@ -160,7 +208,13 @@ Trava::Trava(const std::string& banco) : caminho_(nomeDiario(banco)) {
 Trava::~Trava() {
     if (fd_ < 0) return;
     // Without a record there is no exchange under way: nothing to keep.
-    if (!le()) ::unlink(caminho_.c_str());
+    bool vazio = false;
+    try {
+        vazio = !le();
+    } catch (const std::exception&) {
+    }
+    struct stat st {};
+    if (vazio && ::fstat(fd_, &st) == 0) seguro::removeSeFor(caminho_, st);
     ::close(fd_);
 }
 
@@ -188,6 +242,7 @@ std::optional<Diario> interpreta(const std::string& texto) {
             else if (k == "senhas") d.senhas = v == "1";
             else if (k == "versao") d.versao = std::stoi(v);
             else if (k == "pid") d.pid = std::stol(v);
+            else if (k == "origem") d.origem = v;
         } catch (const std::exception&) {
             continue;
         }
@@ -214,18 +269,40 @@ std::string Trava::texto() const {
     return texto;
 }
 
-std::optional<Diario> Trava::le() const { return interpreta(texto()); }
+namespace {
+
+// The files a record names lie beside the database and carry its name:
+// anything else is not a record of this tool.
+std::optional<Diario> confere(std::optional<Diario> d, const std::string& banco, const std::string& caminho) {
+    if (!d || d->operacao == "ensaio") return d;
+    const auto aoLado = [&](const std::string& n) {
+        return n.empty() || (n.rfind(banco + ".", 0) == 0 && n.find('/', banco.size()) == std::string::npos);
+    };
+    if (!aoLado(d->de) || !aoLado(d->guarda))
+        throw seguro::Recusado("O registro de troca " + caminho + " nomeia arquivos que não estão ao lado de " + banco +
+                               ": não foi escrito pelo CVTORV. Confira quem o criou, remova-o e execute novamente.");
+    return d;
+}
+
+}  // namespace
+
+std::optional<Diario> Trava::le() const { return confere(interpreta(texto()), banco_, caminho_); }
 
 std::optional<Diario> leDiario(const std::string& banco) {
-    std::ifstream f(nomeDiario(banco), std::ios::binary);
+    auto f = seguro::abreParaLer(nomeDiario(banco), donosConfiaveis(banco));
     if (!f) return std::nullopt;
-    return interpreta(std::string(std::istreambuf_iterator<char>(f), {}));
+    std::string texto;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(f->get(), buf, sizeof buf)) > 0;) texto.append(buf, static_cast<size_t>(n));
+    return confere(interpreta(texto), banco, nomeDiario(banco));
 }
 
 void Trava::grava(const Diario& d) {
     std::ostringstream o;
     o << "pid=" << d.pid << "\nversao=" << d.versao << "\nde=" << d.de << "\nguarda=" << d.guarda
-      << "\ninode=" << d.inodeNovo << "\nsenhas=" << (d.senhas ? 1 : 0) << "\noperacao=" << d.operacao << "\n";
+      << "\ninode=" << d.inodeNovo << "\nsenhas=" << (d.senhas ? 1 : 0);
+    if (!d.origem.empty()) o << "\norigem=" << d.origem;
+    o << "\noperacao=" << d.operacao << "\n";
     const std::string t = o.str();
     // Appended, never rewritten: a cut while writing leaves the previous
     // record whole (operacao comes last and closes a record).

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,18 @@ namespace engine::troca {
 
 // yyyymmdd-hhmmss, local time.
 std::string carimbo();
+
+// The name `nome` gives for the stamp of now, or of the first later second
+// whose name nothing holds yet (a file, a link, anything).
+std::string nomeLivre(const std::function<std::string(const std::string& quando)>& nome);
+
+// Renames `de` (in the same folder) to `para`, never over a name that is
+// taken: when it is, to the next free name `nome` gives, `antes` being told
+// each new name before the rename is tried (to record it). Flushes the
+// folder; returns the name used.
+std::string renomeiaLivre(const std::string& de, std::string para,
+                          const std::function<std::string(const std::string& quando)>& nome,
+                          const std::function<void(const std::string&)>& antes = {});
 
 // The working copy of a run and a restore under way: temporary names that the
 // next run removes when it finds them.
@@ -53,6 +66,7 @@ struct Diario {
     bool senhas = false;   // the security database's change waits for the exchange
     int versao = 0;        // production's version before
     long pid = 0;
+    std::string origem;  // an undo's backup, marked as put back once the exchange is done
 };
 
 // The record as it stands, read without the lock (for --estado).
@@ -74,7 +88,7 @@ public:
 private:
     std::string texto() const;
     void anotaProcesso();
-    std::string caminho_;
+    std::string banco_, caminho_;
     int fd_ = -1;
 };
 

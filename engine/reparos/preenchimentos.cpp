@@ -28,8 +28,7 @@ std::string valor(const std::optional<std::string>& v) { return v ? apara(*v) : 
 std::string linhasDe(long long n) { return std::to_string(n) + (n == 1 ? " linha" : " linhas"); }
 
 // "motivo em 2 valores (COD_ENTRADA): 5 (2 linhas), 6 (3 linhas)"; "" when the query finds nothing.
-std::string resumo(fb::Attachment& con, const steps::Impedimento& i) {
-    const auto r = con.query(i.consulta);
+std::string resumo(const fb::Result& r, const steps::Impedimento& i) {
     if (r.rows.empty()) return "";
     const size_t n = r.rows.size();
     std::string t = i.motivo + " em " + std::to_string(n) + (n == 1 ? " valor" : " valores") + " (" + i.rotulo + "): ";
@@ -72,9 +71,8 @@ std::string textoMarca(const steps::Preenchimento& p) {
     return "CVTORV: preenchimento do passo " + std::to_string(p.passo) + " pendente";
 }
 
-long long vazias(fb::Attachment& con, const steps::Preenchimento& p) {
-    const auto r = con.query("SELECT COUNT(*) FROM " + p.tabela + " WHERE " + p.coluna + " IS NULL");
-    return std::stoll(r.rows.at(0).at(0).value_or("0"));
+std::string preenchimentoDe(const steps::Preenchimento& p) {
+    return "preenchimento de " + p.tabela + "." + p.coluna + " (passo " + std::to_string(p.passo) + ")";
 }
 
 }  // namespace
@@ -87,19 +85,29 @@ std::vector<std::string> Preenchimentos::tiraReparados() {
     return r;
 }
 
-std::string Preenchimentos::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados) {
-    auto& con = dm_.conPrincipal;
-    std::string t;
+long long Preenchimentos::vazias(const steps::Preenchimento& p) {
+    const auto r = ctx_.le("SELECT COUNT(*) FROM " + p.tabela + " WHERE " + p.coluna + " IS NULL", preenchimentoDe(p));
+    return std::stoll(r.rows.at(0).at(0).value_or("0"));
+}
+
+Impedimentos Preenchimentos::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados) {
+    Impedimentos im;
     for (const auto& i : antesDoPasso ? p.antesDoPasso : p.impedimentos) {
         if (!tambemRelatados && !i.relatadoPor.empty()) continue;
+        std::string& t = i.relatadoPor.empty() ? im.proprios : im.relatados;
         try {
-            const std::string r = resumo(con, i);
+            if (!i.quando.empty() && ctx_.le(i.quando, preenchimentoDe(p)).rows.empty()) continue;
+            const std::string r = resumo(ctx_.le(i.consulta, preenchimentoDe(p)), i);
             if (!r.empty()) t += (t.empty() ? "" : "; ") + r;
         } catch (const fb::Error& e) {
             t += (t.empty() ? "" : "; ") + std::string("as linhas não puderam ser verificadas (") + e.what() + ")";
         }
     }
-    return t;
+    return im;
+}
+
+std::string Impedimentos::todos() const {
+    return proprios + (!proprios.empty() && !relatados.empty() ? "; " : "") + relatados;
 }
 
 bool Preenchimentos::preenchimentoMarcado(const steps::Preenchimento& p) {
@@ -127,8 +135,9 @@ void Preenchimentos::rodaPreenchimento(const steps::Statement& s) {
     const steps::Preenchimento& p = *s.preenchimento;
     auto& con = dm_.conPrincipal;
     auto erro = roda(con, s.sql);
-    const std::string impede = impedimentosDe(p, false, erro.has_value());
-    const bool relatados = !impedimentosDe(p, false, true).empty();
+    const Impedimentos im = impedimentosDe(p, false, true);
+    const std::string impede = erro ? im.todos() : im.proprios;
+    const bool relatados = !im.todos().empty();
     if (!erro && impede.empty()) {
         // Complete, or what is left empty is named by the constraint that needs it.
         marcaPreenchimento(p, relatados);
@@ -151,8 +160,8 @@ void Preenchimentos::rodaDescarte(const steps::Statement& s) {
     size_t n = 0;
     try {
         // Without its table nothing is dropped; the step's own statement says what is missing.
-        if (haTabela(con, d.tabela) && haLinha(con, d.existe)) {
-            const auto r = con.query(d.linhas);
+        if (haTabela(con, d.tabela) && ctx_.haLinha(d.existe)) {
+            const auto r = ctx_.le(d.linhas, d.descricao + " em " + d.tabela);
             n = r.rows.size();
             nomeadas = comoTexto(r);
         }
@@ -188,7 +197,7 @@ std::string Preenchimentos::listaPreenchimentos(int versao) {
     for (const auto* s : steps::comPreenchimento()) {
         const steps::Preenchimento& p = *s->preenchimento;
         if (p.passo <= versao || !haTabela(con, p.tabela)) continue;
-        const std::string impede = impedimentosDe(p, true, false);
+        const std::string impede = impedimentosDe(p, true, false).proprios;
         if (!impede.empty())
             lista += "  " + passoTabela(p.passo, p.tabela) + ", " + p.descricao + ": " + impede + ".\r";
     }
@@ -200,9 +209,9 @@ std::string Preenchimentos::listaDescartes(int versao) {
     std::string lista;
     for (const auto* s : steps::comDescarte()) {
         const steps::Descarte& d = *s->descarte;
-        if (d.passo <= versao || !haTabela(con, d.tabela) || !haLinha(con, d.existe)) continue;
+        if (d.passo <= versao || !haTabela(con, d.tabela) || !ctx_.haLinha(d.existe)) continue;
         try {
-            const auto r = con.query(d.linhas);
+            const auto r = ctx_.le(d.linhas, d.descricao + " em " + d.tabela);
             if (r.rows.empty()) continue;
             lista += "  " + passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(r.rows.size())) +
                      " de " + d.descricao + " (" + d.rotulo + "): " + comoTexto(r) + ".\r";
@@ -222,24 +231,24 @@ void Preenchimentos::reparaPreenchimentos(int versao) {
         // Fills of the steps this run applied were done, or alerted, just now.
         if (p.passo > versao || !haColuna(con, p.tabela, p.coluna)) continue;
         const bool marcado = preenchimentoMarcado(p);
-        if (!marcado && (p.pendente.empty() || !haLinha(con, p.pendente))) continue;
+        if (!marcado && (p.pendente.empty() || !ctx_.haLinha(p.pendente, preenchimentoDe(p)))) continue;
         vgb_Cur_Atu = p.passo;
-        const std::string impede = impedimentosDe(p, false, true);
-        if (!impede.empty()) {
+        const Impedimentos im = impedimentosDe(p, false, true);
+        if (!im.todos().empty()) {
             // Rows a required constraint names get their alert there.
-            const std::string proprios = impedimentosDe(p, false, false);
+            const std::string& proprios = im.proprios;
             if (!proprios.empty())
                 alerta(passoTabela(p.passo, p.tabela) + ": " + p.descricao + " continua incompleto. " + proprios +
                        ". Depois de corrigidas as linhas, a próxima execução preenche o que faltar.");
             continue;
         }
-        const long long antes = vazias(con, p);
+        const long long antes = vazias(p);
         if (auto erro = roda(con, p.reparo)) {
             alerta(passoTabela(p.passo, p.tabela) + ": " + p.descricao + " não pôde ser completado.\n" + erro->what());
             continue;
         }
         marcaPreenchimento(p, false);
-        const long long preenchidas = antes - vazias(con, p);
+        const long long preenchidas = antes - vazias(p);
         if (preenchidas > 0 || marcado)
             reparados_.push_back(passoTabela(p.passo, p.tabela) + ": " + p.coluna + " preenchido em " +
                                  linhasDe(preenchidas) + ".");

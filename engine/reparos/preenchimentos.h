@@ -13,6 +13,13 @@
 
 namespace engine {
 
+// What stops a fill, as the alerts say it: the rows named by the fill alone,
+// and those a required constraint names in its own alert.
+struct Impedimentos {
+    std::string proprios, relatados;
+    std::string todos() const;
+};
+
 class Preenchimentos {
 public:
     explicit Preenchimentos(Contexto& ctx);
@@ -36,7 +43,9 @@ public:
     std::vector<std::string> tiraReparados();
 
 private:
-    std::string impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados);
+    // Each query once; those a constraint reports only when `tambemRelatados`.
+    Impedimentos impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados);
+    long long vazias(const steps::Preenchimento& p);  // rows whose fill is still empty
     bool preenchimentoMarcado(const steps::Preenchimento& p);
     void marcaPreenchimento(const steps::Preenchimento& p, bool pendente);
     void alerta(const std::string& erro) { ctx_.alerta(erro); }

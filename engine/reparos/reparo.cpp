@@ -61,11 +61,17 @@ bool temReferida(fb::Attachment& con, const steps::Statement& s) {
 ReparoDeChaves::ReparoDeChaves(Contexto& ctx, Preenchimentos& preenchimentos)
     : ctx_(ctx), dm_(ctx.dm()), ui_(ctx.ui()), vgb_Cur_Atu(ctx.passoAtual()), preenchimentos_(preenchimentos) {}
 
+Recusadas ReparoDeChaves::recusadas(const steps::Restricao& r, bool antesDoPasso) {
+    const std::string q = consultaRecusadas(r, antesDoPasso);
+    return q.empty() ? Recusadas{} : recusadasDe(ctx_.le(q, descreve(r) + " em " + r.tabela));
+}
+
 bool ReparoDeChaves::restricaoPermite(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
     const steps::Restricao& r = *s.restricao;
     if (restricaoPresente(con, r)) {
         adiadas_.erase(chaveDe(r));
+        ctx_.pulado(s, descreve(r) + " já existe");
         return false;
     }
     // Without its tables there are no rows to check: the statement runs and
@@ -74,14 +80,16 @@ bool ReparoDeChaves::restricaoPermite(const steps::Statement& s) {
     // What it builds on was refused in this run: that alert already names the rows.
     if (!r.depende.empty() && adiadas_.count(r.depende)) {
         adiadas_.insert(chaveDe(r));
+        ctx_.pulado(s, descreve(r) + " depende de " + r.depende + ", que não foi criada nesta execução");
         return false;
     }
-    const Recusadas rec = linhasRecusadas(con, r, false);
+    const Recusadas rec = recusadas(r, false);
     if (rec.vazia()) {
         adiadas_.erase(chaveDe(r));
         return true;
     }
     const bool mantida = !s.remove.empty() && haRestricaoComNome(con, r);
+    ctx_.pulado(s, descreve(r) + " recusada pelas linhas (alerta a seguir)");
     alerta(passoTabela(r) + ": " + descreve(r) + " não criada" + (mantida ? "; a chave anterior foi mantida" : "") +
            ". " + resumo(r, rec) + "." + aguardam(r));
     adiadas_.insert(chaveDe(r));
@@ -140,7 +148,7 @@ bool ReparoDeChaves::confirmaLinhasRecusadas(int versao) {
         const steps::Restricao& r = *s->restricao;
         if (r.passo <= versao || !temColunas(con, r, true) || !temReferida(con, *s)) continue;
         try {
-            const Recusadas rec = linhasRecusadas(con, r, true);
+            const Recusadas rec = recusadas(r, true);
             if (rec.vazia()) continue;
             lista += "  " + passoTabela(r) + ", " + descreve(r) + ": " + resumo(r, rec) + ".\r";
         } catch (const fb::Error& e) {
@@ -151,7 +159,10 @@ bool ReparoDeChaves::confirmaLinhasRecusadas(int versao) {
     }
     const std::string dados = preenchimentos_.listaPreenchimentos(versao),
                       descartes = preenchimentos_.listaDescartes(versao);
-    if (lista.empty() && dados.empty() && descartes.empty()) return true;
+    if (lista.empty() && dados.empty() && descartes.empty()) {
+        ctx_.conta([](OuvinteExecucao& o) { o.antesDosPassos(""); });
+        return true;
+    }
     // The list's lines start with two blanks: the window may scroll them.
     std::string texto;
     if (!lista.empty())
@@ -166,7 +177,8 @@ bool ReparoDeChaves::confirmaLinhasRecusadas(int versao) {
     if (!descartes.empty())
         texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
                  preenchimentos_.ondeFicam(true) + ".\r";
-    return pergunta(ctx_.registroExecucao(), ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
+    ctx_.conta([&](OuvinteExecucao& o) { o.antesDosPassos(texto); });
+    return pergunta(ctx_, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
 
 void ReparoDeChaves::reparaRestricoes(int versao) {

@@ -12,6 +12,7 @@
 #include "engine/ajustes/conexoes.h"
 #include "engine/execucao/contexto.h"
 #include "engine/reparos/preenchimentos.h"
+#include "engine/verificacoes/chaves.h"
 #include "steps/catalogue.h"
 
 namespace engine {
@@ -39,6 +40,8 @@ public:
     void reparaRestricoes(int versao);
 
 private:
+    // The rows a required constraint would refuse, through the run's reads.
+    Recusadas recusadas(const steps::Restricao& r, bool antesDoPasso);
     void alerta(const std::string& erro) { ctx_.alerta(erro); }
 
     Contexto& ctx_;

@@ -79,11 +79,19 @@ bool restricaoPresente(fb::Attachment& con, const steps::Restricao& r) {
     return cols == r.colunas;
 }
 
-Recusadas linhasRecusadas(fb::Attachment& con, const steps::Restricao& r, bool antesDoPasso) {
-    Recusadas out;
+std::string consultaRecusadas(const steps::Restricao& r, bool antesDoPasso) {
     const std::string& q = antesDoPasso && !r.recusadasAntes.empty() ? r.recusadasAntes : r.recusadas;
-    if (q == "-") return out;
-    for (const auto& row : con.query(q).rows) {
+    return q == "-" ? "" : q;
+}
+
+Recusadas linhasRecusadas(fb::Attachment& con, const steps::Restricao& r, bool antesDoPasso) {
+    const std::string q = consultaRecusadas(r, antesDoPasso);
+    return q.empty() ? Recusadas{} : recusadasDe(con.query(q));
+}
+
+Recusadas recusadasDe(const fb::Result& linhas) {
+    Recusadas out;
+    for (const auto& row : linhas.rows) {
         std::string chave;
         for (size_t i = 0; i + 1 < row.size(); ++i) chave += (i ? "/" : "") + textoValor(row[i]);
         const std::string n = textoValor(row.back());

@@ -27,6 +27,9 @@ struct Recusadas {
 
 // The rows that would refuse it now (antesDoPasso: as the step would find them).
 Recusadas linhasRecusadas(fb::Attachment& con, const steps::Restricao& r, bool antesDoPasso);
+// The query that finds them ("" when there is none to make), and its rows as refused keys.
+std::string consultaRecusadas(const steps::Restricao& r, bool antesDoPasso);
+Recusadas recusadasDe(const fb::Result& linhas);
 
 // "chave primária PK_OP_RASPA (COD_RASPA)", "NOT NULL em OP_COBERTURA.COD_RASPA", ...
 std::string descreve(const steps::Restricao& r);

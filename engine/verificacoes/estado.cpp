@@ -2,13 +2,15 @@
 
 #include "db/propriedades.h"
 #include "engine/execucao/entradas.h"
+#include "engine/execucao/execucao_unica.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace engine {
 
-Estado leEstado(RunUi& ui, DataModule1& dm) {
-    const std::string banco = leConfiguracao(ui, dm);
+Estado leEstado(RunUi& ui, DataModule1& dm) { return leEstado(dm, leConfiguracao(ui, dm)); }
+
+Estado leEstado(DataModule1& dm, const std::string& banco) {
     Estado e;
     e.banco = banco;
     e.servidor = dm.credenciais.servidor;
@@ -17,9 +19,14 @@ Estado leEstado(RunUi& ui, DataModule1& dm) {
     dm.fechaPrincipal();
     dm.databasePrincipal = banco;
     e.foraDeUso = foraDeUsoPorExecucaoInterrompida(banco);
+    e.pendente = pendenteDeExecucaoInterrompida(banco);
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& erro) {
+        if (erro.openedElsewhere()) {
+            e.emUso = arquivoEmUso(banco);
+            return e;
+        }
         if (e.foraDeUso.empty() || !fb::foraDeUso(erro)) throw;
         return e;
     }

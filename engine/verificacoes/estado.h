@@ -20,10 +20,16 @@ struct Estado {
     // Set when a run cut off left the database shut: what the next run does.
     // Nothing else is read then.
     std::string foraDeUso;
+    // Set when another program has the file open (embedded): who. Nothing else is read then.
+    std::string emUso;
+    // What a run cut off after its exchange left for the next run to finish.
+    std::string pendente;
 };
 
 // Reads ToRv.ini and attaches to the production database only (never the
 // security database, never creating anything). Errors pass through.
 Estado leEstado(RunUi& ui, DataModule1& dm);
+// The same with the settings already in `dm` and `banco` as ToRv.ini names it.
+Estado leEstado(DataModule1& dm, const std::string& banco);
 
 }  // namespace engine

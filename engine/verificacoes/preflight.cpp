@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/interrupcao.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/modos/copia.h"
+#include "engine/verificacoes/caminho_banco.h"
 #include "engine/verificacoes/outras_conexoes.h"
 #include "steps/catalogue.h"
 
@@ -84,9 +86,14 @@ std::string nomeDa(Pergunta p) {
     return "pergunta";
 }
 
-bool pergunta(Registro& registro, RunUi& ui, Pergunta p, const std::string& texto) {
+bool pergunta(Contexto& conv, RunUi& ui, Pergunta p, const std::string& texto) {
     const bool sim = ui.confirma(p, texto);
-    registro.pergunta(texto, sim);
+    // A signal closes the open question: its "Não" is nobody's answer.
+    if (interrupcaoPedida()) {
+        conv.registroExecucao().perguntaInterrompida(texto);
+        throw Interrompida(conv.passoAtual());
+    }
+    conv.registroExecucao().pergunta(texto, sim);
     return sim;
 }
 
@@ -97,16 +104,26 @@ std::string VersaoGravada::descreve() const {
     return "VER_CV é " + std::to_string(*valor);
 }
 
-VersaoGravada leVersaoGravada(fb::Attachment& db) {
+namespace {
+const char* const kLeVersao = "SELECT * FROM OP_PARAM";
+
+VersaoGravada versaoDe(const fb::Result& r) {
     VersaoGravada v;
-    const fb::Result r = db.query("SELECT * FROM OP_PARAM");
     const int i = r.columnIndex("VER_CV");
     v.coluna = i >= 0;
     v.linha = !r.rows.empty();
-    if (v.coluna && v.linha && r.rows.front()[i] && !r.rows.front()[i]->empty())
-        v.valor = std::stoi(*r.rows.front()[i]);
+    if (!v.coluna || !v.linha || !r.rows.front()[i]) return v;
+    // A number, as the server renders it; anything else is said as found.
+    std::string t = *r.rows.front()[i];
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (t.empty()) return v;
+    if (t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos) v.texto = t;
+    else v.valor = std::stoi(t);
     return v;
 }
+}  // namespace
+
+VersaoGravada leVersaoGravada(fb::Attachment& db) { return versaoDe(db.query(kLeVersao)); }
 
 namespace {
 
@@ -150,20 +167,54 @@ Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe,
     }
     dm.fechaPrincipal();
     dm.databasePrincipal = banco;
-    abre(&DataModule1::abrePrincipal, dm, "o banco de dados " + banco + onde);
+    try {
+        dm.abrePrincipal();
+    } catch (const fb::Error& e) {
+        const std::string x = explicaAbertura(e, banco);
+        throw ErroExecucao(x.empty() ? "Não foi possível abrir o banco de dados " + banco + onde : x, e.what());
+    }
     abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas + onde);
     fb::Attachment& db = dm.conPrincipal;
 
-    // A database at the last version or beyond is not changed: nothing to guard.
-    p.gravada = leVersaoGravada(db);
-    if (p.gravada.efetiva() >= steps::kUltimaVersao) return p;
+    // Known as this application's before anything of it is read.
+    const Catalogo cat(db);
+    const auto faltam = falta(cat);
+    const std::string naoEDoTorv = "O banco de dados " + banco + " não é do TORV: faltam " + junta(faltam) +
+                                   ". Nada foi alterado; confira se DIRETORIO em " + dm.dirExe +
+                                   "ToRv.ini aponta a base de dados do TORV.";
+    if (!cat.tabelas.count("OP_PARAM")) throw Recusa(naoEDoTorv);
+    p.gravada = versaoDe(conv.leituras().consulta(db, kLeVersao, "versão gravada em OP_PARAM"));
+    if (p.gravada.texto)
+        throw Recusa("OP_PARAM.VER_CV de " + banco + " contém \"" + *p.gravada.texto +
+                     "\", que não é um número de versão. Nada foi alterado; grave em VER_CV o número da versão do "
+                     "banco (0 a " +
+                     std::to_string(steps::kUltimaVersao) + ") e execute novamente.");
+    p.inferida = infere(cat);
+    // A database at the last version or beyond gets no step. One newer than
+    // the program, or whose catalogue does not show the last version (a step
+    // whose object failed apart), is left wholly alone: not even repaired.
+    if (p.gravada.efetiva() >= steps::kUltimaVersao) {
+        int semProva = 0;
+        for (const auto& e : steps::evidencias()) semProva += e.passo > p.inferida.versao;
+        if (p.gravada.efetiva() > steps::kUltimaVersao) {
+            p.intocado = maisNovaQueOPrograma(p.gravada.efetiva());
+        } else if (!faltam.empty()) {
+            // Nothing to convert and nothing to repair: said in the run log only.
+            p.intocado = naoEDoTorv;
+            p.intocadoNaTela = false;
+        } else if (semProva > 1) {
+            p.intocado = p.gravada.descreve() + ", mas " + banco + " não tem o que os passos depois do " +
+                         std::to_string(p.inferida.versao) + " criam (como " +
+                         steps::evidencias()[steps::evidencias().size() - semProva].descricao() +
+                         "): nada foi alterado nem reparado. Confira se DIRETORIO aponta o banco certo, ou grave em "
+                         "VER_CV a versão que ele mostra (" +
+                         std::to_string(p.inferida.versao) + ") e execute novamente.";
+        }
+        return p;
+    }
+    if (!faltam.empty()) throw Recusa(naoEDoTorv);
     p.muda = true;
 
-    const Catalogo cat(db);
-    if (const auto faltam = falta(cat); !faltam.empty())
-        throw Recusa("O banco de dados " + banco + " não é do TORV: faltam " + junta(faltam) + ". Nada foi alterado.");
-
-    p.inferida = infere(cat);
     const int s = p.gravada.efetiva(), n = p.inferida.versao;
     // Without VER_CV and without later objects: an old database, run as always.
     // One below: a step cut off in the middle, which this run resumes.
@@ -174,7 +225,7 @@ Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe,
         if (informada && *informada != n)
             throw Recusa(achado + ": a versão informada (" + std::to_string(*informada) +
                          ") não confere com a do banco (" + std::to_string(n) + "). Nada foi alterado.");
-        if (!informada && !pergunta(conv.registroExecucao(), ui, Pergunta::VersaoInferida,
+        if (!informada && !pergunta(conv, ui, Pergunta::VersaoInferida,
                                     achado + ".\rContinuar a partir da versão " + std::to_string(n) + "?"))
             throw Cancelada(nomeDa(Pergunta::VersaoInferida),
                             achado +
@@ -193,7 +244,7 @@ Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe,
                 lista += "\r  " + quem.back();
             }
             const std::string quantas = std::to_string(outras.size()) + (outras.size() == 1 ? " conexão" : " conexões");
-            if (!pergunta(conv.registroExecucao(), ui, Pergunta::OutrasConexoes,
+            if (!pergunta(conv, ui, Pergunta::OutrasConexoes,
                           "Há outras conexões ao banco de dados " + banco + " (" + quantas + "):" + lista +
                               (naCopia ? "\rA conversão numa cópia tira o banco de dados de uso: "
                                          "essas conexões serão desfeitas e o que não gravaram se perde."
@@ -209,8 +260,8 @@ Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe,
 
 void gravaVersaoAcordada(fb::Attachment& db, int versao) { gravaVersao(db, versao); }
 
-std::string antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, const std::string& modo,
-                         const std::function<bool(int)>& confirmaLinhas, std::optional<int>* naCopia) {
+Plano antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, const std::string& modo,
+                   const std::function<bool(int)>& confirmaLinhas, std::optional<int>* naCopia) {
     Plano p;
     try {
         p = verifica(conv, ui, banco, existe, true, naCopia != nullptr);
@@ -220,7 +271,7 @@ std::string antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bo
         conv.dm().fechaSenhas();
         throw;
     }
-    if (!p.existe || !p.muda) return "";
+    if (!p.existe || !p.muda) return p;
     // The last question, on the rows as they stand and the version the run starts from.
     try {
         if (!confirmaLinhas(p.retomaDe.value_or(p.gravada.efetiva())))
@@ -232,15 +283,14 @@ std::string antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bo
         throw;
     }
     conv.registroExecucao().modo(modo);
-    std::string copia;
     if (naCopia) {
         *naCopia = p.retomaDe;
-        return "";
+        return p;
     }
     if (copiaLigada(conv.dm().dirExe))
-        copia = copiaAntes(conv.dm(), ui, banco, p.gravada.efetiva(), &conv.registroExecucao());
+        p.copia = copiaAntes(conv.dm(), ui, banco, p.gravada.efetiva(), &conv.registroExecucao());
     if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);
-    return copia;
+    return p;
 }
 
 }  // namespace engine

@@ -26,13 +26,16 @@ enum class Pergunta;
 // Short name of a question, as the run log records a declined one.
 std::string nomeDa(Pergunta p);
 
-// Asks through the front end and records the question and the answer in the run log.
-bool pergunta(Registro& registro, RunUi& ui, Pergunta p, const std::string& texto);
+// Asks through the front end and records the question and the answer in the
+// run log. A question closed by a request to end is logged unanswered and
+// throws Interrompida.
+bool pergunta(Contexto& conv, RunUi& ui, Pergunta p, const std::string& texto);
 
 // OP_PARAM.VER_CV as it stands, told apart the ways the run reads as 0.
 struct VersaoGravada {
     bool coluna = false, linha = false;
     std::optional<int> valor;
+    std::optional<std::string> texto;  // VER_CV holds something that is not a version number
     int efetiva() const { return valor.value_or(0); }
     std::string descreve() const;  // "VER_CV vazio", "VER_CV é 3"...
 };
@@ -55,6 +58,11 @@ struct Plano {
     Inferencia inferida;
     bool muda = false;            // the run is going to change the database
     std::optional<int> retomaDe;  // the version agreed on, to be written before the steps
+    // Set when the database is left wholly alone (newer than the program, or
+    // a catalogue that does not show its stored version): why, for the user.
+    std::string intocado;
+    bool intocadoNaTela = true;  // said to the user as well as in the run log
+    std::string copia;           // the backup made before the first change ("" none)
 };
 
 // The checks alone (they change nothing) on the database `banco`. Refusals
@@ -67,16 +75,17 @@ Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe,
 
 // The checks and every question that may decline the run, then the backup of
 // an existing database about to change and the version agreed on: nothing is
-// written before the last answer. Returns the path of the backup ("" when
-// none was made). A declined question throws Cancelada.
+// written before the last answer. Returns what the checks found, with the
+// path of the backup ("" when none was made). A declined question throws
+// Cancelada.
 // `confirmaLinhas` is the last question, on the rows the pending steps refuse
 // from the version given (false: declined); `modo` is how the run is made, for
 // the run log.
 // `naCopia` set: the run goes on a copy of the file, which is its way back: no
 // backup, and the version agreed on is handed back there for the copy
 // instead of being written to production.
-std::string antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, const std::string& modo,
-                         const std::function<bool(int)>& confirmaLinhas, std::optional<int>* naCopia = nullptr);
+Plano antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, const std::string& modo,
+                   const std::function<bool(int)>& confirmaLinhas, std::optional<int>* naCopia = nullptr);
 void gravaVersaoAcordada(fb::Attachment& db, int versao);
 
 // "O banco de dados está na versão 99, mais nova que a deste programa (45)."

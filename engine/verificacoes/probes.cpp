@@ -102,12 +102,4 @@ std::string colunaSonda(char forma) {
     }
 }
 
-bool haLinha(fb::Attachment& con, const std::string& consulta) {
-    try {
-        return !con.query(consulta).rows.empty();
-    } catch (const fb::Error&) {
-        return true;
-    }
-}
-
 }  // namespace engine

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "db/firebird.h"
-
 namespace engine {
 
 // Upper-cases a–z and makes an SQL string literal (quotes doubled).
@@ -19,10 +17,5 @@ std::string colunaSonda(char forma);  // 'C' column, 'F', 'P', 'G'
 // A statement as the statement object passes it on: its lines (split at CR,
 // LF or CR LF), each followed by CR LF.
 std::string comoLinhas(const std::string& texto);
-
-// Whether the query finds a row. A query that fails (a table it reads is
-// missing) counts as finding one: the statement it guards runs and the server
-// says what is missing, as for any other statement.
-bool haLinha(fb::Attachment& con, const std::string& consulta);
 
 }  // namespace engine

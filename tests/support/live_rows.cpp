@@ -58,7 +58,10 @@ void fillFromStep6(fb::Attachment& db) {
         "min_cola = 5, max_cola = 9");
 }
 
-std::string catalogue(fb::Attachment& db) {
+std::string catalogue(fb::Attachment& db, bool fontesSemCR) {
+    const auto fonte = [&](const std::string& coluna) {
+        return fontesSemCR ? "HASH(REPLACE(" + coluna + ", ASCII_CHAR(13), ''))" : "HASH(" + coluna + ")";
+    };
     std::ostringstream out;
     const auto tabelas =
         catalog::columnsByTable(db, "COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0", catalog::Spelling::Definition);
@@ -77,12 +80,11 @@ std::string catalogue(fb::Attachment& db) {
                   "SELECT TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME), I.RDB$UNIQUE_FLAG, I.RDB$INDEX_TYPE,"
                   " I.RDB$INDEX_INACTIVE FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0"
                   " AND I.RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1, 2");
-    out << linhas(db,
-                  "SELECT TRIM(RDB$TRIGGER_NAME), TRIM(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, RDB$TRIGGER_INACTIVE,"
-                  " HASH(RDB$TRIGGER_SOURCE) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
-    out << linhas(db,
-                  "SELECT TRIM(RDB$PROCEDURE_NAME), HASH(RDB$PROCEDURE_SOURCE) FROM RDB$PROCEDURES"
-                  " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    out << linhas(
+        db, "SELECT TRIM(RDB$TRIGGER_NAME), TRIM(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, RDB$TRIGGER_INACTIVE, " +
+                fonte("RDB$TRIGGER_SOURCE") + " FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    out << linhas(db, "SELECT TRIM(RDB$PROCEDURE_NAME), " + fonte("RDB$PROCEDURE_SOURCE") +
+                          " FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
     out << linhas(db,
                   "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
                   " ORDER BY 1");

@@ -17,7 +17,10 @@ void fillFromStep6(fb::Attachment& db);
 
 // The user catalogue (columns, keys, indices, triggers, procedures,
 // generators) as lines of text, without names the server draws itself.
-std::string catalogue(fb::Attachment& db);
+// `fontesSemCR`: the sources of triggers and procedures compared without their
+// carriage returns (isql-fb sends a script's lines with LF alone, the tool
+// with CR LF).
+std::string catalogue(fb::Attachment& db, bool fontesSemCR = false);
 
 // OP_PARAM and the rows of fill(), as text.
 std::string values(fb::Attachment& db);

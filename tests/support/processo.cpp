@@ -49,7 +49,7 @@ std::string comoNobody() {
     return "setpriv --reuid=65534 --regid=65534 --clear-groups " + programa;
 }
 
-Fundo::Fundo(const std::string& pasta, const std::vector<std::string>& args) {
+Fundo::Fundo(const std::string& pasta, const std::vector<std::string>& args, const std::vector<std::string>& ambiente) {
     static int vez = 0;
     const std::string nome = pasta + "fundo-" + std::to_string(++vez);
     out = nome + ".out";
@@ -59,6 +59,7 @@ Fundo::Fundo(const std::string& pasta, const std::vector<std::string>& args) {
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr) ||
             !std::freopen("/dev/null", "r", stdin))
             ::_exit(126);
+        for (const auto& a : ambiente) ::putenv(const_cast<char*>(a.c_str()));
         std::vector<char*> argv{const_cast<char*>(CVTORV_EXE)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

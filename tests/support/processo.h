@@ -27,7 +27,9 @@ std::string comoNobody();
 // The program started in the background, standard input from /dev/null and
 // its output in files (a pipe would be a terminal for nobody either).
 struct Fundo {
-    Fundo(const std::string& pasta, const std::vector<std::string>& args);
+    // `ambiente`: "NOME=valor" entries added to the program's environment.
+    Fundo(const std::string& pasta, const std::vector<std::string>& args,
+          const std::vector<std::string>& ambiente = {});
     ~Fundo();      // a program still running is killed
     int espera();  // the exit status; -signal when a signal ended it
     // The same, waiting no longer than `segundos`; nullopt while it still runs.

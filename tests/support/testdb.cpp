@@ -9,14 +9,33 @@
 #include <functional>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "baseline/criacao.h"
 #include "tests/support/quiet_ui.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define CVTORV_LSAN 1
+#endif
 
 namespace fs = std::filesystem;
 
 namespace testdb {
 
 namespace {
+
+#ifdef CVTORV_LSAN
+// LeakSanitizer looks for leaks once every test has run, while the client
+// library's threads sit idle, rather than from an exit handler: at exit those
+// threads are being torn down by the library's own handlers, and stopping a
+// thread that is ending crashed the sanitizer's tracer now and then.
+class FugasAntesDaSaida : public ::testing::Environment {
+public:
+    void TearDown() override { __lsan_do_leak_check(); }
+};
+[[maybe_unused]] const auto* const fugas = ::testing::AddGlobalTestEnvironment(new FugasAntesDaSaida);
+#endif
 
 // Files the server creates or opens must be reachable by its own user.
 void abreParaServidor(const fs::path& p, bool pasta) {
