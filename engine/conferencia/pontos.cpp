@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "db/validacao.h"
 #include "engine/conferencia/referencia.h"
 #include "engine/execucao/registro.h"
@@ -28,7 +30,16 @@ std::string antesDosPassos(fb::Attachment& db, int versao, Registro& registro) {
         registro.nota("esquema antes do primeiro passo: não conferido (este programa não traz os esquemas)");
         return "";
     }
-    const auto difs = compara(esperado(versao), le(db), versao);
+    const auto atual = le(db);
+    // What the pending steps make is not drift: a step cut off, or a version
+    // agreed below the catalogue, leaves objects of later versions in place.
+    // Only what differs from the last version too is listed.
+    const auto aoFim = compara(esperado(steps::kUltimaVersao), atual, steps::kUltimaVersao);
+    std::set<std::string> tambemNoFim;
+    for (const auto& d : aoFim) tambemNoFim.insert(d.substr(0, d.find(':')));
+    std::vector<std::string> difs;
+    for (auto& d : compara(esperado(versao), atual, versao))
+        if (versao == steps::kUltimaVersao || tambemNoFim.count(d.substr(0, d.find(':')))) difs.push_back(std::move(d));
     const std::string v = std::to_string(versao);
     if (difs.empty()) {
         registro.nota("esquema antes do primeiro passo: exatamente o da versão " + v);
