@@ -31,4 +31,7 @@ ninja -C build
 
 cmake --preset asan $(dados asan) >/dev/null
 cmake --build --preset asan --target core_tests
+# The preset runs with intercept_tls_get_addr=0: calls into the embedded engine
+# run on threads of their own (see db/trava_presa.h), and LeakSanitizer's
+# tracking of the engine's dynamic TLS for those threads crashes its tracer at exit.
 ctest --preset asan </dev/null
