@@ -141,9 +141,6 @@ const std::map<std::string, Descarte>& descartes() {
         // Step 30 recounts every autoclave's passes from the vulcanization
         // history: a counter that differs from the recount is replaced (by
         // null where there is no history).
-        // Each autoclave's recount computed once, in a derived table, and
-        // compared outside it (in the select list and the filter both it
-        // would be counted twice).
         const std::string recontagem =
             "(SELECT COUNT(V.COD_AUTO) FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = P.COD_PNEU"
             " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO = A.COD_AUTOCLAVE"
@@ -153,10 +150,9 @@ const std::map<std::string, Descarte>& descartes() {
         r.descricao = "contadores de passadas (NUMPASATUAL) recontados pelo histórico de vulcanização";
         r.efeito = "substituídas";
         r.existe = "SELECT 1 FROM RDB$DATABASE";
-        r.linhas = "SELECT X.COD_AUTOCLAVE, X.NUMPASATUAL, X.PASSADAS FROM (SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " +
-                   recontagem +
-                   " AS PASSADAS FROM OP_AUTOCLAVE A) X WHERE X.NUMPASATUAL IS DISTINCT FROM X.PASSADAS"
-                   " ORDER BY X.COD_AUTOCLAVE";
+        r.linhas = "SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + recontagem +
+                   " FROM OP_AUTOCLAVE A WHERE A.NUMPASATUAL IS DISTINCT FROM " + recontagem +
+                   " ORDER BY A.COD_AUTOCLAVE";
         r.rotulo = "COD_AUTOCLAVE/NUMPASATUAL atual/recontado";
         m["OP_AUTOCLAVE.NUMPASATUAL"] = r;
         return m;
