@@ -23,4 +23,8 @@ int console(const Opcoes& opcoes, const std::string& dirExe);
 // it cannot be opened.
 int estado(engine::Conversao& conv);
 
+// --verificar: the database named in ToRv.ini against the schema of its
+// stored version; 0 equal, 4 different (one line per difference), 1 on errors.
+int verificar(engine::Conversao& conv);
+
 }  // namespace cli

@@ -297,7 +297,8 @@ namespace {
 
 // A database without the table a pending step recounts (a small one, or one
 // the host application never completed): nothing of that table is listed
-// before the run, and the server's "Table unknown" never reaches a question;
+// in the lists before the run (the schema check names it as drift), and the
+// server's "Table unknown" never reaches a question;
 // the step's own statement says what is missing, as an alert.
 TEST(Descartes, TableThatDoesNotExistIsNotListed) {
     testdb::Harness h("descarte_sem_tabela", false);
@@ -305,7 +306,10 @@ TEST(Descartes, TableThatDoesNotExistIsNotListed) {
     h.ui.resposta = true;
     h.conv.btnExecClick();
     for (const auto& p : h.ui.perguntas) {
-        EXPECT_FALSE(contem(p.texto, "OP_AUTOCLAVE")) << p.texto;
+        // The schema check after the lists names the missing table as drift,
+        // which it is; the lists themselves do not.
+        const std::string listas = p.texto.substr(0, p.texto.find("O banco de dados difere do esquema"));
+        EXPECT_FALSE(contem(listas, "OP_AUTOCLAVE")) << p.texto;
         EXPECT_FALSE(contem(p.texto, "Table unknown")) << p.texto;
     }
     EXPECT_TRUE(contem(passos_check::alertas(h), "Ver. Atualizada: 30")) << passos_check::alertas(h);

@@ -103,6 +103,7 @@ public:
 
 private:
     void aplicaPasso(const steps::Step& passo);
+    void confere(bool naCopia);
     void acao(const steps::DriverAction& a);
     void alerta(const std::string& erro);
     bool sondaVazia(const std::string& sonda, const std::string& coluna);

@@ -9,9 +9,11 @@
 
 #include "db/propriedades.h"
 #include "engine/ajustes/arquivos_seguros.h"
+#include "engine/conferencia/pontos.h"
 #include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/interrupcao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/outras_conexoes.h"
@@ -247,6 +249,45 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     ui_.status("Cópia pronta em " + copia_);
 }
 
+// Named point: the copy's pages, checked by the engine, before the copy may
+// take production's place. A copy with errors is kept aside with the report
+// and production goes back in use as it was (the undo of this run).
+void PelaCopia::validaCopia() {
+    DataModule1& dm = conv_.dm();
+    ui_.status("Validando as páginas da cópia…");
+    ui_.processEvents();
+    fb::EsperaServico espera;
+    espera.parar = interrupcaoPedida;
+    espera.arquivo = arquivosDestaMaquina(dm.credenciais.servidor) ? copia_ : "";
+    conferencia::Paginas pags;
+    try {
+        pags = conferencia::validaPaginas(dm.params(copia_), espera, conv_.registro);
+    } catch (const std::exception& e) {
+        throw ErroExecucao("Não foi possível validar as páginas da cópia convertida " + copia_ +
+                               "; ela não foi posta no lugar de " + producao_ + ", que volta ao uso como estava",
+                           e.what());
+    }
+    if (pags.ok()) return;
+    const std::string guardada = producao_ + "." + troca::carimbo() + ".com-erros";
+    std::string onde = "a cópia foi apagada";
+    try {
+        troca::renomeia(copia_, guardada);
+        const std::string relatorio = conferencia::guardaRelatorio(guardada, pags);
+        onde = "a cópia ficou em " + guardada +
+               (relatorio.empty() ? " (o relatório está no registro da execução)"
+                                  : " e o relatório da validação em " + relatorio);
+    } catch (const std::exception& e) {
+        onde = "a cópia ficou em " + copia_ + " (" + e.what() + "); o relatório está no registro da execução";
+    }
+    std::string erros;
+    for (const auto& l : pags.erros) erros += (erros.empty() ? "" : "\n") + l;
+    throw ErroExecucao(
+        "A validação do Firebird achou erros nas páginas da cópia convertida: ela não foi posta no "
+        "lugar de " +
+            producao_ + ", que volta ao uso como estava; " + onde,
+        erros);
+}
+
 void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f, bool daCopia) {
     const auto inicio = Acompanhamento::Relogio::now();
     auto proximo = inicio + Acompanhamento::kIntervalo;
@@ -277,6 +318,11 @@ bool PelaCopia::conclui() {
     try {
         fb::Attachment::setForcedWrites(dm.params(copia_), true);
         aParte("gravação da cópia convertida", [this] { troca::sincroniza(copia_); });
+    } catch (const std::exception& e) {
+        throw ErroExecucao("Não foi possível pôr a cópia convertida " + copia_ + " no lugar de " + producao_, e.what());
+    }
+    validaCopia();
+    try {
         diario_.inodeNovo = troca::inode(copia_);
         diario_.senhas = !senhas_.empty();
         trava_->grava(diario_);

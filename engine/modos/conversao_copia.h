@@ -84,6 +84,7 @@ private:
     void aParte(const std::string& etapa, const std::function<void()>& f, bool daCopia = true);
     void recupera(const troca::Diario& d);
     void aplicaSenhas();
+    void validaCopia();
     bool religa(const std::string& banco);
 
     Conversao& conv_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/conferencia/pontos.h"
 #include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/conversao.h"
 #include "engine/verificacoes/chaves.h"
@@ -185,7 +186,9 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
         ++casos;
     }
     const std::string dados = listaPreenchimentos(versao), descartes = listaDescartes(versao);
-    if (lista.empty() && dados.empty() && descartes.empty()) {
+    // Named point: the schema against the one of the version the run starts from.
+    const std::string deriva = conferencia::antesDosPassos(con, versao, registro);
+    if (lista.empty() && dados.empty() && descartes.empty() && deriva.empty()) {
         conta([](OuvinteExecucao& o) { o.antesDosPassos(""); });
         return true;
     }
@@ -203,6 +206,7 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
     if (!descartes.empty())
         texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
                  ondeFicam(true) + ".\r";
+    texto += deriva;
     conta([&](OuvinteExecucao& o) { o.antesDosPassos(texto); });
     return pergunta(*this, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
