@@ -113,13 +113,24 @@ private:
     fb::Result le(const std::string& sql, const std::string& oque);
     // The rows a required constraint would refuse, through le.
     Recusadas recusadas(const steps::Restricao& r, bool antesDoPasso);
-    bool restricaoPermite(const steps::Statement& s);
+    // Whether a required constraint's statement runs: not when it is in place
+    // or its rows refuse it (then an alert). `Ao falhar`: its own statement
+    // checks the rows, which are read only if it fails.
+    enum class Permite { Nao, Sim, AoFalhar };
+    Permite restricaoPermite(const steps::Statement& s);
+    // After the statement failed: the rows that refuse it, if any, and their
+    // alert, as if it had not run (a failed statement leaves nothing behind).
+    bool recusadaPelasLinhas(const steps::Statement& s);
+    void recusa(const steps::Statement& s, const Recusadas& rec);
     void limpaIndiceOrfao(const steps::Statement& s);
-    void rodaTroca(const steps::Statement& s);
+    void rodaTroca(const steps::Statement& s, bool linhasAoFalhar);
     void rodaPreenchimento(const steps::Statement& s);
     void rodaDescarte(const steps::Statement& s);
     // Each query once; those a constraint reports only when `tambemRelatados`.
-    Impedimentos impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados);
+    // Just after the fill ran without an error (`preenchidoSemErro`), the rows
+    // it would have failed on are known to be none and are not read.
+    Impedimentos impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados,
+                                bool preenchidoSemErro = false);
     bool preenchimentoMarcado(const steps::Preenchimento& p);
     long long vazias(const steps::Preenchimento& p);  // rows whose fill is still empty
     void marcaPreenchimento(const steps::Preenchimento& p, bool pendente);

@@ -216,7 +216,9 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     ui_.status("Tirando o banco de dados de uso…");
     ui_.processEvents();
     try {
-        fb::desligaBanco(dm.params(producao_));
+        // The engine waits for the attachments it ends: said as it goes.
+        aParte(
+            "retirada do banco de dados de uso", [&] { fb::desligaBanco(dm.params(producao_)); }, false);
     } catch (const fb::Error& e) {
         throw ErroExecucao("Não foi possível tirar de uso o banco de dados " + producao_ + "; nada foi alterado",
                            e.what());
@@ -286,7 +288,7 @@ void PelaCopia::validaCopia() {
         erros);
 }
 
-void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f) {
+void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f, bool daCopia) {
     const auto inicio = Acompanhamento::Relogio::now();
     auto proximo = inicio + Acompanhamento::kIntervalo;
     executaAParte(f, [&] {
@@ -297,10 +299,11 @@ void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f)
         AndamentoPasso a;
         a.etapa = etapa;
         a.segundos = std::chrono::duration<double>(agora - inicio).count();
-        std::error_code ec;
-        const auto feito = std::filesystem::file_size(copia_, ec);
-        const auto total = std::filesystem::file_size(producao_, ec);
-        if (!ec) a.oque = copia_ + ", " + std::to_string(feito >> 20) + " de " + std::to_string(total >> 20) + " MB";
+        std::error_code ec, ec2;
+        const auto feito = daCopia ? std::filesystem::file_size(copia_, ec) : 0;
+        const auto total = std::filesystem::file_size(producao_, ec2);
+        if (daCopia && !ec && !ec2)
+            a.oque = copia_ + ", " + std::to_string(feito >> 20) + " de " + std::to_string(total >> 20) + " MB";
         ui_.andamentoPasso(a);
     });
 }

@@ -81,12 +81,17 @@ long long Conversao::vazias(const steps::Preenchimento& p) {
     return std::stoll(r.rows.at(0).at(0).value_or("0"));
 }
 
-Impedimentos Conversao::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados) {
+Impedimentos Conversao::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados,
+                                       bool preenchidoSemErro) {
     Impedimentos im;
     for (const auto& i : antesDoPasso ? p.antesDoPasso : p.impedimentos) {
         if (!tambemRelatados && !i.relatadoPor.empty()) continue;
         std::string& t = i.relatadoPor.empty() ? im.proprios : im.relatados;
         try {
+            // Rows the fill would have failed on: it did not, so there are none.
+            if (preenchidoSemErro && !i.recusadasPeloComando.empty() &&
+                !le(i.recusadasPeloComando, preenchimentoDe(p)).rows.empty())
+                continue;
             if (!i.quando.empty() && le(i.quando, preenchimentoDe(p)).rows.empty()) continue;
             const std::string r = resumo(le(i.consulta, preenchimentoDe(p)), i);
             if (!r.empty()) t += (t.empty() ? "" : "; ") + r;
@@ -126,7 +131,7 @@ void Conversao::rodaPreenchimento(const steps::Statement& s) {
     const steps::Preenchimento& p = *s.preenchimento;
     auto& con = dm_.conPrincipal;
     auto erro = roda(con, s.sql);
-    const Impedimentos im = impedimentosDe(p, false, true);
+    const Impedimentos im = impedimentosDe(p, false, true, !erro);
     const std::string impede = erro ? im.todos() : im.proprios;
     const bool relatados = !im.todos().empty();
     if (!erro && impede.empty()) {

@@ -77,34 +77,49 @@ Recusadas Conversao::recusadas(const steps::Restricao& r, bool antesDoPasso) {
     return q.empty() ? Recusadas{} : recusadasDe(le(q, descreve(r) + " em " + r.tabela));
 }
 
-bool Conversao::restricaoPermite(const steps::Statement& s) {
+Conversao::Permite Conversao::restricaoPermite(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
     const steps::Restricao& r = *s.restricao;
     if (restricaoPresente(con, r)) {
         adiadas_.erase(chaveDe(r));
         pulado(s, descreve(r) + " já existe");
-        return false;
+        return Permite::Nao;
     }
     // Without its tables there are no rows to check: the statement runs and
     // the server says what is missing, as for any other statement.
-    if (!temColunas(con, r) || !temReferida(con, s)) return true;
+    if (!temColunas(con, r) || !temReferida(con, s)) return Permite::Sim;
     // What it builds on was refused in this run: that alert already names the rows.
     if (!r.depende.empty() && adiadas_.count(r.depende)) {
         adiadas_.insert(chaveDe(r));
         pulado(s, descreve(r) + " depende de " + r.depende + ", que não foi criada nesta execução");
-        return false;
+        return Permite::Nao;
     }
+    adiadas_.erase(chaveDe(r));
+    // A key, unique or foreign key is checked against every row by the server
+    // as it is made, and a refused one leaves nothing behind (a replaced key
+    // is swapped in one transaction): its rows are read only if it fails. A
+    // NOT NULL may go another way when refused, so its rows are read first.
+    if (r.tipo != 'N' && s.alternativas.empty()) return Permite::AoFalhar;
     const Recusadas rec = recusadas(r, false);
-    if (rec.vazia()) {
-        adiadas_.erase(chaveDe(r));
-        return true;
-    }
-    const bool mantida = !s.remove.empty() && haRestricaoComNome(con, r);
+    if (rec.vazia()) return Permite::Sim;
+    recusa(s, rec);
+    return Permite::Nao;
+}
+
+bool Conversao::recusadaPelasLinhas(const steps::Statement& s) {
+    const Recusadas rec = recusadas(*s.restricao, false);
+    if (rec.vazia()) return false;
+    recusa(s, rec);
+    return true;
+}
+
+void Conversao::recusa(const steps::Statement& s, const Recusadas& rec) {
+    const steps::Restricao& r = *s.restricao;
+    const bool mantida = !s.remove.empty() && haRestricaoComNome(dm_.conPrincipal, r);
     pulado(s, descreve(r) + " recusada pelas linhas (alerta a seguir)");
     alerta(passoTabela(r) + ": " + descreve(r) + " não criada" + (mantida ? "; a chave anterior foi mantida" : "") +
            ". " + resumo(r, rec) + "." + aguardam(r));
     adiadas_.insert(chaveDe(r));
-    return false;
 }
 
 void Conversao::limpaIndiceOrfao(const steps::Statement& s) {
@@ -127,7 +142,7 @@ void Conversao::limpaIndiceOrfao(const steps::Statement& s) {
     }
 }
 
-void Conversao::rodaTroca(const steps::Statement& s) {
+void Conversao::rodaTroca(const steps::Statement& s, bool linhasAoFalhar) {
     auto& con = dm_.conPrincipal;
     const bool antiga = haRestricaoComNome(con, *s.restricao);
     const std::string remove = comoLinhas(s.remove), cria = comoLinhas(s.sql);
@@ -142,6 +157,8 @@ void Conversao::rodaTroca(const steps::Statement& s) {
         });
     } catch (const fb::Error& e) {
         // Rolled back: the old constraint is still there.
+        verificaInterrupcao();
+        if (linhasAoFalhar && recusadaPelasLinhas(s)) return;
         alerta(e.what());
         return;
     }
