@@ -45,8 +45,15 @@ limpa() {
 }
 trap limpa EXIT
 
-"$build/bench/bench_passos_isql" --marcas >"$work/passos.sql"
-"$build/bench/bench_passos_isql" --senhas >"$work/senhas.sql"
+# The program sends its statements through ISO8859_1 connections, each
+# character as one byte; isql-fb gets the same bytes: the scripts converted
+# from UTF-8 and read from a file under that character set (a piped script
+# would go through the locale). Exception messages keep the bytes they came
+# with, so both sides must send the same ones.
+for s in marcas:passos senhas:senhas; do
+    "$build/bench/bench_passos_isql" --"${s%%:*}" >"$work/${s#*:}.utf8"
+    iconv -f UTF-8 -t ISO-8859-1 "$work/${s#*:}.utf8" >"$work/${s#*:}.sql"
+done
 isql-fb -q <<EOF
 CREATE DATABASE '$work/qx.fdb' user 'SYSDBA';
 CREATE TABLE UCTABRIGHTS (UCIDUSER INTEGER, UCMODULE VARCHAR(50), UCCOMPNAME VARCHAR(127));
@@ -109,7 +116,7 @@ roda() {
             fi
             no_grupo stdbuf -oL isql-fb -q -ch ISO8859_1 -user SYSDBA -i "$work/passos.sql" "$alvo" 2>"$dir/erros" |
                 marcas >"$dir/marcas"
-            no_grupo isql-fb -q -ch UTF8 -user SYSDBA -i "$work/senhas.sql" "$dir/QXPLENUC.FDB" 2>>"$dir/erros"
+            no_grupo isql-fb -q -ch ISO8859_1 -user SYSDBA -i "$work/senhas.sql" "$dir/QXPLENUC.FDB" 2>>"$dir/erros"
             if [ "$modo" = piso ]; then
                 no_grupo gfix -write sync "$alvo"
                 no_grupo sync "$alvo"

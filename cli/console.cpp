@@ -12,6 +12,7 @@
 
 #include "engine/ajustes/conexoes.h"
 #include "engine/ajustes/pasta_torv.h"
+#include "engine/conferencia/pontos.h"
 #include "engine/execucao/conversao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/ensaio.h"
@@ -88,12 +89,15 @@ public:
     void resumo(const std::string& log) {
         fechaLinha();
         std::cout << "Resumo: " << aplicados << (aplicados == 1 ? " passo aplicado, " : " passos aplicados, ")
-                  << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ") << duracao(decorrido())
+                  << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ")
+                  << (esquemaConferido ? "esquema conferido, " : "") << duracao(decorrido())
                   << (log.empty() ? std::string("; sem registro") : "; registro: " + log)
                   << (semRegistro ? " (não gravado)" : "") << std::endl;
     }
 
+    bool esquemaConferido = false;
     void status(const std::string& t) override {
+        if (t == engine::conferencia::esquemaConferido()) esquemaConferido = true;
         fechaLinha();
         std::cout << t << std::endl;
     }
@@ -204,6 +208,7 @@ int console(const Opcoes& o, const std::string& dirExe) {
     engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
     if (verEstado) return estado(ui, dm);
+    if (o.verificar) return verificar(ui, dm);
     if (restaurar) {
         try {
             engine::restaura(dir, ui);

@@ -24,4 +24,8 @@ int console(const Opcoes& opcoes, const std::string& dirExe);
 // it cannot be opened.
 int estado(engine::RunUi& ui, engine::DataModule1& dm);
 
+// --verificar: the database named in ToRv.ini against the schema of its
+// stored version; 0 equal, 4 different (one line per difference), 1 on errors.
+int verificar(engine::RunUi& ui, engine::DataModule1& dm);
+
 }  // namespace cli

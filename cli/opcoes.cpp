@@ -64,6 +64,13 @@ const std::vector<Linha>& tabela() {
              o.estado = true;
              return std::string();
          }},
+        {"verificar", nullptr, nullptr, true,
+         "compara o banco com o esquema da versão gravada, sem alterar nada (saída 0\n"
+         "igual, 4 diferente, com uma linha por diferença; 1 se o banco não abrir)",
+         [](Opcoes& o, const std::string&) {
+             o.verificar = true;
+             return std::string();
+         }},
         {"versao", nullptr, "N", true,
          "continua da versão N quando VER_CV está atrás do que o banco já tem\n"
          "(N deve ser a versão que o banco indica)",
@@ -152,6 +159,7 @@ std::string textoAjuda() {
         "uso: cvtorv [--dir PASTA]\n"
         "     cvtorv --console [--dir PASTA] [--fluxo N] [--versao N] [--forcar] [--ensaio [--sql ARQUIVO]]\n"
         "     cvtorv --console --estado [--dir PASTA]\n"
+        "     cvtorv --console --verificar [--dir PASTA]\n"
         "     cvtorv --console --restaurar [--dir PASTA] [--forcar]\n"
         "     cvtorv --version\n"
         "  Cria (se faltar) e converte o banco de dados nomeado em ToRv.ini, como um clique em \"Executar\".\n"
@@ -167,7 +175,8 @@ std::string textoAjuda() {
             ajuda.replace(p, 1, recuo);
         t += std::string("  ") + (l.soConsole ? "*" : " ") + nome + "  " + ajuda + "\n";
     }
-    t += "Saída: 0 concluído sem alertas, 3 concluído com alertas, 1 erro, 2 uso incorreto.\n";
+    t += "Saída: 0 concluído sem alertas (--verificar: esquema igual), 3 concluído com alertas,\n"
+         "       4 esquema diferente (--verificar), 1 erro, 2 uso incorreto.\n";
     return t;
 }
 

@@ -13,6 +13,7 @@ struct Opcoes {
     std::optional<int> fluxo;
     std::optional<int> versao;
     bool estado = false;
+    bool verificar = false;
     bool forcar = false;
     bool ensaio = false;
     std::optional<std::string> sql;  // --sql: the rehearsal's script (only with --ensaio)

@@ -529,6 +529,20 @@ Transaction Attachment::begin() {
     return t;
 }
 
+Transaction Attachment::beginReadOnly() {
+    IAttachment* att = need(impl_);
+    Status s;
+    Transaction t;
+    guarded([&] {
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read, isc_tpb_nowait};
+        Owned<ITransaction> tra(att->startTransaction(&s.w, sizeof tpb, tpb));
+        t.impl_ = std::make_unique<Transaction::Impl>();
+        t.impl_->att = att;
+        t.impl_->tra = std::move(tra);
+    });
+    return t;
+}
+
 void Attachment::setLockTimeout(int seconds) {
     if (impl_) impl_->lockTimeout = seconds;
 }

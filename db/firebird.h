@@ -131,6 +131,9 @@ public:
 
     // Explicit transactions, for the script runner's one schema transaction.
     Transaction begin();
+    // A read-only snapshot that waits for nothing: whatever runs in it can
+    // change no row and no metadata (the server refuses any write).
+    Transaction beginReadOnly();
 
     // The lock wait of the transactions begun from now on (see Params::lockTimeout).
     void setLockTimeout(int seconds);

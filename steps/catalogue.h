@@ -59,6 +59,10 @@ struct Impedimento {
     std::string rotulo;       // the columns `consulta` shows ("" when it shows a table's row count)
     std::string motivo;       // why such rows stop the fill
     std::string relatadoPor;  // a required constraint whose own list names these rows ("" none)
+    // One row when the fill statement itself fails on such rows (a singleton
+    // select, a foreign key in place): once it ran without an error there
+    // are none, and the rows are not read again ("" they are).
+    std::string recusadasPeloComando;
 };
 
 // A statement that fills a column from rows a plant holds. Kept in one table

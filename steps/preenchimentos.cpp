@@ -41,6 +41,8 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
                 "SELECT G.V, SUM(G.N) FROM (SELECT E.COD_ENTRADA AS V, 1 AS N FROM OP_ENTPNEU E"
                 " UNION ALL SELECT P.COD_ENTRADA, 0 FROM OP_CADPNEU P) G"
                 " GROUP BY G.V HAVING SUM(G.N) > 1 AND MIN(G.N) = 0";
+            // The fill's singleton select fails on such an intake.
+            repetida.recusadasPeloComando = "SELECT 1 FROM RDB$DATABASE";
             repetida.rotulo = "COD_ENTRADA";
             repetida.motivo = "entrada de pneus com mais de uma linha em OP_ENTPNEU";
             Impedimento semNucleo;
@@ -49,6 +51,15 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
                 " JOIN (SELECT DISTINCT P.COD_ENTRADA FROM OP_CADPNEU P) T ON T.COD_ENTRADA = E.COD_ENTRADA"
                 " WHERE E.COD_NUCLEO IS NOT NULL"
                 " AND NOT EXISTS (SELECT 1 FROM NUCLEOS N WHERE N.COD_NUCLEO = E.COD_NUCLEO) GROUP BY E.COD_NUCLEO";
+            // The step's foreign key on the one column, in place, refuses such a value.
+            semNucleo.recusadasPeloComando =
+                "SELECT 1 FROM RDB$RELATION_CONSTRAINTS C"
+                " JOIN RDB$INDICES I ON I.RDB$INDEX_NAME = C.RDB$INDEX_NAME AND I.RDB$SEGMENT_COUNT = 1"
+                " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND S.RDB$FIELD_NAME = 'COD_NUCLEO'"
+                " JOIN RDB$REF_CONSTRAINTS F ON F.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME"
+                " JOIN RDB$RELATION_CONSTRAINTS U ON U.RDB$CONSTRAINT_NAME = F.RDB$CONST_NAME_UQ"
+                " AND U.RDB$RELATION_NAME = 'NUCLEOS'"
+                " WHERE C.RDB$RELATION_NAME = 'OP_CADPNEU' AND C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'";
             semNucleo.rotulo = "COD_NUCLEO";
             semNucleo.motivo = "COD_NUCLEO de entrada sem linha correspondente em NUCLEOS";
             p.impedimentos = {repetida, semNucleo};

@@ -136,7 +136,11 @@ TEST(InterruptedRun, SignalEndsTheRunCleanlyAndTheNextRunCompletes) {
         EXPECT_EQ(p.espera(), 1) << p.saida() << p.erros();
         const int guardada = versao(*h).value_or(-1);
         const std::string saida = p.saida();
-        EXPECT_TRUE(contem(saida, "Conversão interrompida no passo " + std::to_string(guardada + 1) + ".")) << saida;
+        // The step named is the one running: the next one, or the stored one
+        // itself when the signal lands between its version write and its end.
+        EXPECT_TRUE(contem(saida, "Conversão interrompida no passo " + std::to_string(guardada + 1) + ".") ||
+                    contem(saida, "Conversão interrompida no passo " + std::to_string(guardada) + "."))
+            << saida;
         EXPECT_FALSE(contem(saida, "Concluído!")) << saida;
         EXPECT_FALSE(fs::exists(h->dir + "DESLIGA_TORV.QX"));
 

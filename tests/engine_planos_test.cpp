@@ -293,6 +293,7 @@ std::vector<Consulta> depoisDosPassos() {
         for (const auto& i : p.impedimentos) {
             v.push_back({c + ": " + i.motivo, i.consulta});
             if (!i.quando.empty()) v.push_back({c + ": when", i.quando});
+            if (!i.recusadasPeloComando.empty()) v.push_back({c + ": the fill fails on them", i.recusadasPeloComando});
         }
     }
     return v;

@@ -60,6 +60,19 @@ const Caso kCasos[] = {
       "multiple rows in singleton select"},
      {"SELECT COD_PNEU, COD_NUCLEO FROM OP_CADPNEU ORDER BY 1"},
      {"PK_OP_ENTPNEU"}},
+    {"nucleo_inexistente_versao_1",
+     1,
+     {"OP_ENTPNEU"},
+     {kEntrada + "(2, 1, 1, 1, 1, 1, 1, '2024-01-03', '2024-01-03', 'S', 1, '2024-01-03', 'U', 99)",
+      "insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, "
+      "cod_medida, cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso) "
+      "values (3, 2, 1, '3', 1, 1, 1, 1, 1, 1, 1, 1)"},
+     {"UPDATE OP_ENTPNEU SET COD_NUCLEO = 7 WHERE COD_ENTRADA = 2"},
+     {"Passo 2, tabela OP_CADPNEU", "COD_NUCLEO de entrada sem linha correspondente em NUCLEOS", "99 (1 linha)"},
+     {"Passo 2, tabela OP_CADPNEU", "COD_NUCLEO de cada pneu", "não foi feito", "99 (1 linha)",
+      "FK_OP_CADPNEU_NUCLEOS"},
+     {"SELECT COD_PNEU, COD_NUCLEO FROM OP_CADPNEU ORDER BY 1"},
+     {"PK_OP_ENTPNEU"}},
     {"duas_raspagens_versao_18",
      18,
      {"OP_ENTPNEU"},
@@ -226,13 +239,66 @@ TEST_P(Preenchimentos, ListedAlertedAndFinishedOnceCorrected) {
 INSTANTIATE_TEST_SUITE_P(Casos, Preenchimentos, ::testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// Rows a fill would have failed on are read again after it only when what
+// makes it fail may be missing: the proof asked instead answers from the
+// catalogue as it stands.
+TEST(Preenchimentos, RowsTheFillFailsOnAreSkippedOnlyWhenItWouldHaveFailed) {
+    const steps::Preenchimento* nucleo = nullptr;
+    for (const auto* s : steps::comPreenchimento())
+        if (s->preenchimento->coluna == "COD_NUCLEO") nucleo = &*s->preenchimento;
+    ASSERT_NE(nucleo, nullptr);
+    const auto prova = [&](const std::string& motivo) -> std::string {
+        for (const auto& i : nucleo->impedimentos)
+            if (contem(i.motivo, motivo)) return i.recusadasPeloComando;
+        return "";
+    };
+    struct Caso {
+        const char* nome;
+        int versao;
+        std::vector<std::string> depois;  // statements after the steps
+        const char* motivo;
+        bool provado;
+    } casos[] = {
+        {"repetida_sempre", 0, {}, "mais de uma linha em OP_ENTPNEU", true},
+        {"sem_nucleo_antes_do_passo", 1, {}, "sem linha correspondente em NUCLEOS", false},
+        {"sem_nucleo_com_a_chave", 2, {}, "sem linha correspondente em NUCLEOS", true},
+        {"sem_nucleo_sem_a_chave",
+         2,
+         {"ALTER TABLE OP_CADPNEU DROP CONSTRAINT FK_OP_CADPNEU_NUCLEOS"},
+         "sem linha correspondente em NUCLEOS",
+         false},
+        {"sem_nucleo_chave_de_outra_coluna",
+         2,
+         {"ALTER TABLE OP_CADPNEU DROP CONSTRAINT FK_OP_CADPNEU_NUCLEOS",
+          "ALTER TABLE OP_CADPNEU ADD CONSTRAINT FK_OP_CADPNEU_NUCLEOS FOREIGN KEY (COD_ENTRADA) "
+          "REFERENCES NUCLEOS (COD_NUCLEO)"},
+         "sem linha correspondente em NUCLEOS",
+         false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string q = prova(c.motivo);
+        ASSERT_FALSE(q.empty()) << c.motivo;
+        testdb::Harness h(std::string("prova_") + c.nome);
+        h.conv.leINI();
+        h.conv.abreConexoes();
+        if (c.versao > 0) h.conv.aplicaPassos(1, c.versao);
+        ASSERT_FALSE(h.conv.excecoes) << passos_check::alertas(h);
+        for (const auto& l : c.depois) h.db().execute(l);
+        EXPECT_EQ(!h.db().query(q).rows.empty(), c.provado) << q;
+        h.dm.fechaPrincipal();
+        h.dm.fechaSenhas();
+    }
+}
+
 }  // namespace
 
 namespace {
 
 // A database without the table a pending step recounts (a small one, or one
 // the host application never completed): nothing of that table is listed
-// before the run, and the server's "Table unknown" never reaches a question;
+// in the lists before the run (the schema check names it as drift), and the
+// server's "Table unknown" never reaches a question;
 // the step's own statement says what is missing, as an alert.
 TEST(Descartes, TableThatDoesNotExistIsNotListed) {
     testdb::Harness h("descarte_sem_tabela", false);
@@ -240,7 +306,10 @@ TEST(Descartes, TableThatDoesNotExistIsNotListed) {
     h.ui.resposta = true;
     h.conv.btnExecClick();
     for (const auto& p : h.ui.perguntas) {
-        EXPECT_FALSE(contem(p.texto, "OP_AUTOCLAVE")) << p.texto;
+        // The schema check after the lists names the missing table as drift,
+        // which it is; the lists themselves do not.
+        const std::string listas = p.texto.substr(0, p.texto.find("O banco de dados difere do esquema"));
+        EXPECT_FALSE(contem(listas, "OP_AUTOCLAVE")) << p.texto;
         EXPECT_FALSE(contem(p.texto, "Table unknown")) << p.texto;
     }
     EXPECT_TRUE(contem(passos_check::alertas(h), "Ver. Atualizada: 30")) << passos_check::alertas(h);

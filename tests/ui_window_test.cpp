@@ -30,6 +30,7 @@
 
 #include "engine/execucao/interrupcao.h"
 #include "support/harness.h"
+#include "support/live_rows.h"
 #include "support/testdb.h"
 #include "tests/support/qt_env.h"
 #include "ui/fluxos.h"
@@ -118,6 +119,7 @@ TEST_F(Janela, ControlesNomesTextosEPosicoes) {
     const Controle controles[] = {
         {"pbItem1", QRect(16, 172, 489, 0), nullptr},
         {"btnExec", QRect(220, 239, 75, 25), "Executar"},
+        {"btnVerificar", QRect(385, 239, 120, 25), "Verificar esquema"},
         {"lblMenssagens", QRect(207, 136, 0, 0), "Mensagens"},
         {"btnFecharExce", QRect(224, 239, 75, 25), "Fechar"},
         {"cxmExce", QRect(0, 0, 523, 209), "cxmExce"},
@@ -405,17 +407,20 @@ TEST_F(Janela, ExecutarSobreBancoJaConvertido) {
 // A signal while the flow question is open: the question closes by itself,
 // the run stops where it was, and nothing of step 18 is stored.
 TEST_F(Janela, SinalComAPerguntaDoFluxoAbertaEncerraAExecucao) {
+    // A database that is exactly version 17: nothing to ask before the steps.
     testdb::Harness h("ui_sinal");
+    h.applyThrough(17);
+    h.dm.fechaPrincipal();
+    h.dm.fechaSenhas();
     h.attach().execute("UPDATE OP_PARAM SET VER_CV = 17");
     ui::TForm1 f(h.dir);
     f.show();
     bool fechouSozinha = false;
     QString outraJanela;
     AoAbrirModal fluxo([&](QWidget* m) {
-        if (m != f.frmFluxos) {
-            outraJanela = m->metaObject()->className();
-            return;
-        }
+        // Any other window first is a failure; the signal still ends the run,
+        // so that the test never waits on it.
+        if (m != f.frmFluxos) outraJanela = m->metaObject()->className();
         ::raise(SIGTERM);
         for (int i = 0; i < 500 && m->isVisible(); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -446,6 +451,162 @@ TEST_F(Janela, SinalComAPerguntaDoFluxoAbertaEncerraAExecucao) {
     const std::string log((std::istreambuf_iterator<char>(lg)), {});
     EXPECT_EQ(log.find("fluxo pré-cadastrado"), std::string::npos) << log;
     EXPECT_NE(log.find("Conversão interrompida no passo 18."), std::string::npos) << log;
+}
+
+// The status as set: a long one is elided on the label, whole in its tip.
+QString statusDe(const ui::TForm1& f) {
+    return f.lblMenssagens->toolTip().isEmpty() ? f.lblMenssagens->text() : f.lblMenssagens->toolTip();
+}
+
+// What a check must leave as it found: the catalogue and OP_PARAM's row.
+std::string catalogoEParametros(fb::Attachment& db) {
+    std::string t = live::catalogue(db);
+    for (const auto& r : db.query("SELECT * FROM OP_PARAM").rows)
+        for (const auto& v : r) t += v.value_or("<nulo>") + "|";
+    return t;
+}
+
+// The whole text of one of the tool's message boxes, its list included.
+QString textoDe(QWidget* m) {
+    auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
+    if (!d) return QString();
+    QString t = d->lblMsg->text();
+    if (d->lblLista) t += QLatin1Char('\n') + d->lblLista->text();
+    if (d->lblRodape) t += QLatin1Char('\n') + d->lblRodape->text();
+    return t;
+}
+
+// A signal while the question before the steps is open (here it lists how
+// the database differs from its stored version's schema): the question
+// closes by itself, nobody's answer is logged, no other box waits, nothing
+// changed, and the process ends with 1.
+TEST_F(Janela, SinalComADiferencaDeEsquemaEmPerguntaEncerraAExecucao) {
+    testdb::Harness h("ui_sinal_deriva");
+    h.dm.fechaPrincipal();
+    h.dm.fechaSenhas();
+    // Version 17 stored over the baseline's catalogue: every object steps
+    // 1..17 make is missing.
+    h.attach().execute("UPDATE OP_PARAM SET VER_CV = 17");
+    std::string antes;
+    {
+        fb::Attachment db = h.attach();
+        antes = live::catalogue(db);
+    }
+    ui::TForm1 f(h.dir);
+    f.show();
+    QString pergunta;
+    bool fechouSozinha = false;
+    AoAbrirModal aoPerguntar([&](QWidget* m) {
+        pergunta = textoDe(m);
+        ::raise(SIGTERM);
+        for (int i = 0; i < 500 && m->isVisible(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        fechouSozinha = !m->isVisible();
+    });
+    f.btnExecClick();
+    engine::esqueceInterrupcao();
+    ASSERT_TRUE(aoPerguntar.abriu());
+    EXPECT_TRUE(pergunta.contains(QStringLiteral("O banco de dados difere do esquema da versão 17")))
+        << pergunta.toStdString();
+    EXPECT_TRUE(fechouSozinha);
+    EXPECT_FALSE(f.emExecucao());
+    EXPECT_TRUE(f.interrompida());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::exec(), 1);
+    QApplication::setQuitOnLastWindowClosed(true);
+    {
+        fb::Attachment db = h.attach();
+        EXPECT_EQ(db.query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("17"));
+        EXPECT_EQ(live::catalogue(db), antes);
+    }
+    std::ifstream lg(h.dir + "ToRv.log");
+    const std::string log((std::istreambuf_iterator<char>(lg)), {});
+    EXPECT_NE(log.find("sem resposta: fechada por um sinal de término"), std::string::npos) << log;
+    EXPECT_EQ(log.find("resposta: Não"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cancelada pelo usuário"), std::string::npos) << log;
+}
+
+// "Verificar esquema": the outcome in the status, the differences in one
+// message, nothing changed in the database, the buttons back afterwards.
+TEST_F(Janela, VerificarEsquemaDizODiferenteSemMudarNada) {
+    struct Caso {
+        const char* nome;
+        const char* mudanca;  // nullptr: the baseline as the tool made it
+        QString status, inicio, linha;
+    };
+    const Caso casos[] = {
+        {"ui_verifica_igual", nullptr, QStringLiteral("Esquema conferido."),
+         QStringLiteral("é exatamente o esquema da versão 0."), QString()},
+        {"ui_verifica_indice", "CREATE INDEX IX_A_MAO ON OP_PARAM (COD_PARAM)",
+         QStringLiteral("Esquema diferente: 1 diferença"),
+         QStringLiteral("difere do esquema da versão 0 (1 diferença):"),
+         QStringLiteral("índice IX_A_MAO: a versão 0 não tem")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        testdb::Harness h(c.nome);
+        h.dm.fechaPrincipal();
+        h.dm.fechaSenhas();
+        if (c.mudanca) h.attach().execute(c.mudanca);
+        std::string antes;
+        {
+            fb::Attachment db = h.attach();
+            antes = catalogoEParametros(db);
+        }
+        ui::TForm1 f(h.dir);
+        f.show();
+        QString texto;
+        bool executarDurante = true;
+        AoAbrirModal ok([&](QWidget* m) {
+            texto = textoDe(m);
+            executarDurante = f.btnExec->isEnabled() || f.btnVerificar->isEnabled();
+            if (auto* d = qobject_cast<ui::TfrmMensagemQX*>(m)) d->btnOk->click();
+        });
+        clique(f.btnVerificar);
+        ASSERT_TRUE(ok.abriu());
+        EXPECT_FALSE(executarDurante);
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("O banco de dados ") + QString::fromStdString(h.dbPath)))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(c.inicio)) << texto.toStdString();
+        if (!c.linha.isEmpty()) {
+            EXPECT_TRUE(texto.contains(c.linha)) << texto.toStdString();
+        }
+        EXPECT_EQ(statusDe(f), c.status);
+        EXPECT_TRUE(f.btnExec->isEnabled());
+        EXPECT_TRUE(f.btnVerificar->isEnabled());
+        EXPECT_FALSE(f.emExecucao());
+        fb::Attachment db = h.attach();
+        EXPECT_EQ(catalogoEParametros(db), antes);
+    }
+}
+
+// A signal while the verification's message is open: it closes by itself and
+// the process ends with 1, as after a run.
+TEST_F(Janela, SinalComAVerificacaoNaTelaEncerra) {
+    testdb::Harness h("ui_verifica_sinal");
+    h.dm.fechaPrincipal();
+    h.dm.fechaSenhas();
+    ui::TForm1 f(h.dir);
+    f.show();
+    bool fechouSozinha = false;
+    AoAbrirModal mensagem([&](QWidget* m) {
+        ::raise(SIGTERM);
+        for (int i = 0; i < 500 && m->isVisible(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        fechouSozinha = !m->isVisible();
+    });
+    f.btnVerificarClick();
+    engine::esqueceInterrupcao();
+    ASSERT_TRUE(mensagem.abriu());
+    EXPECT_TRUE(fechouSozinha);
+    EXPECT_TRUE(f.interrompida());
+    EXPECT_EQ(statusDe(f), QStringLiteral("Verificação interrompida; nada foi alterado."));
+    EXPECT_EQ(QApplication::exec(), 1);
+    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 // --- long texts -------------------------------------------------------------

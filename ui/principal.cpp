@@ -21,6 +21,7 @@
 #include <iostream>
 
 #include "engine/ajustes/pasta_torv.h"
+#include "engine/conferencia/relato.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/restauracao.h"
 
@@ -65,7 +66,10 @@ TForm1::TForm1(const std::string& dirExe, QWidget* parent)
 
     frmFluxos = new TfrmFluxos(this);
     // No folder yet: nothing to run until one is chosen (see comecaEm).
-    if (dirExe.empty()) btnExec->setEnabled(false);
+    if (dirExe.empty()) {
+        btnExec->setEnabled(false);
+        btnVerificar->setEnabled(false);
+    }
     connect(lblSituacao, &TSituacao::lida, this, [this] { habilitaRestaurar(); });
     lblSituacao->le(dirExe);
 
@@ -126,6 +130,15 @@ void TForm1::criaControles() {
     btnRestaurar->setGeometry(16, 239, 120, 25);
     btnRestaurar->setToolTip(QStringLiteral("Devolve o banco de dados à versão anterior à última conversão"));
     connect(btnRestaurar, &QPushButton::clicked, this, [this] { btnRestaurarClick(); });
+
+    // Right of "Executar", as "Restaurar anterior" is left of it; below the
+    // alert panel, which covers the page when open.
+    btnVerificar = new QPushButton(QStringLiteral("Verificar esquema"), pgPrincipal);
+    btnVerificar->setObjectName(QStringLiteral("btnVerificar"));
+    btnVerificar->setGeometry(385, 239, 120, 25);
+    btnVerificar->setToolTip(
+        QStringLiteral("Compara o banco de dados com o esquema da versão gravada nele, sem alterar nada"));
+    connect(btnVerificar, &QPushButton::clicked, this, [this] { btnVerificarClick(); });
 
     lblMenssagens = new QLabel(QStringLiteral("Mensagens"), pgPrincipal);
     lblMenssagens->setObjectName(QStringLiteral("lblMenssagens"));
@@ -214,6 +227,7 @@ void TForm1::comecaEm(const std::optional<std::string>& dir, const std::string& 
         return;
     }
     btnExec->setEnabled(false);
+    btnVerificar->setEnabled(false);
     lblSituacao->le("");
     QTimer::singleShot(0, this, [this] { pedePasta(); });
 }
@@ -221,6 +235,7 @@ void TForm1::comecaEm(const std::optional<std::string>& dir, const std::string& 
 void TForm1::definePasta(const std::string& dir, bool lembrar) {
     DataModule1.dirExe = engine::comSeparador(dir);
     btnExec->setEnabled(!emExecucao_);
+    btnVerificar->setEnabled(!emExecucao_);
     lblSituacao->le(DataModule1.dirExe);
     habilitaRestaurar();
     if (!lembrar) return;
@@ -282,6 +297,7 @@ void TForm1::btnExecClick() {
     emExecucao_ = true;
     btnExec->setEnabled(false);
     btnRestaurar->setEnabled(false);
+    btnVerificar->setEnabled(false);
     // The folder's state is read on an attachment of its own: never beside the run's.
     lblSituacao->esperaLeitura();
 
@@ -303,6 +319,7 @@ void TForm1::btnExecClick() {
 
     emExecucao_ = false;
     btnExec->setEnabled(true);
+    btnVerificar->setEnabled(true);
     lblSituacao->le(DataModule1.dirExe);  // the version the run left, or why it cannot be read
     if (falhou) mostraErro(erro);
 }
@@ -355,6 +372,7 @@ void TForm1::btnRestaurarClick() {
     emExecucao_ = true;
     btnExec->setEnabled(false);
     btnRestaurar->setEnabled(false);
+    btnVerificar->setEnabled(false);
     QString erro;
     try {
         engine::restaura(DataModule1.dirExe, *this, origem);
@@ -367,8 +385,36 @@ void TForm1::btnRestaurarClick() {
     }
     emExecucao_ = false;
     btnExec->setEnabled(true);
+    btnVerificar->setEnabled(true);
     lblSituacao->le(DataModule1.dirExe);
     if (!erro.isEmpty()) mostraErro(erro);
+}
+
+void TForm1::btnVerificarClick() {
+    // Read only, but never beside a run or a restore: one thing at a time.
+    if (emExecucao_ || DataModule1.dirExe.empty()) return;
+    emExecucao_ = true;
+    btnExec->setEnabled(false);
+    btnRestaurar->setEnabled(false);
+    btnVerificar->setEnabled(false);
+    QString erro;
+    try {
+        engine::conferencia::relata(*this, DataModule1);
+    } catch (const engine::Interrompida&) {
+        status("Verificação interrompida; nada foi alterado.");
+        encerraInterrompida("verificação interrompida; nada foi alterado");
+        return;
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    emExecucao_ = false;
+    btnExec->setEnabled(true);
+    btnVerificar->setEnabled(true);
+    habilitaRestaurar();
+    if (!erro.isEmpty()) {
+        status("Esquema não verificado.");
+        mostraErro(erro);
+    }
 }
 
 bool TForm1::FormKeyDown(int key) {

@@ -54,6 +54,7 @@ public:
     QProgressBar* pbItem1 = nullptr;
     QPushButton* btnExec = nullptr;
     QPushButton* btnRestaurar = nullptr;  // puts the version before the last upgrade back
+    QPushButton* btnVerificar = nullptr;  // the database against its version's schema, read only
     QLabel* lblMenssagens = nullptr;
     QLabel* lblAndamento = nullptr;    // how far a long statement has come
     TSituacao* lblSituacao = nullptr;  // the folder, its database and the stored version
@@ -85,6 +86,9 @@ public:
     bool emExecucao() const { return emExecucao_; }
     // Asks, then puts back the version before the last upgrade (see engine/restauracao.h).
     void btnRestaurarClick();
+    // The database against the schema of its stored version, changing
+    // nothing: the outcome in the status, the differences in a message.
+    void btnVerificarClick();
     void mostraErro(const QString& erro);  // an error box, as the tool's own boxes
 
     // engine::RunUi

@@ -14,6 +14,7 @@
 #include "db/trava_presa.h"
 #include "engine/ajustes/arquivos_seguros.h"
 #include "engine/ajustes/pasta_torv.h"
+#include "engine/conferencia/pontos.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/execucao_unica.h"
@@ -226,6 +227,8 @@ void Conversao::executa() {
         chaves_.reparaRestricoes(v);
     }
     if (aplicou) gravaVerCVtorv();
+    // Named point: a run that changed the database ends by checking it.
+    if (aplicados_ > 0) confere(modoExecucao->modo().copia);
     // Production back in use before anything waits for the user.
     if (const std::string devolvida = modoExecucao->conclui(); !devolvida.empty()) {
         vgb_dirBD = devolvida;
@@ -246,6 +249,25 @@ void Conversao::executa() {
         registro.versaoDepoisIlegivel(e.what());
     }
     dm_.fechaPrincipal();
+}
+
+// The end state against the last version's schema, each difference an
+// alert; in place, the pages too (a copy's are checked before the exchange).
+void Conversao::confere(bool naCopia) {
+    fazendo_ = "Conferindo o esquema de " + naBase(vgb_dirBD);
+    ui_.status("Conferindo o esquema…");
+    dm_.abrePrincipal();
+    const auto difs = conferencia::depoisDosPassos(dm_.conPrincipal, registro);
+    for (const auto& d : difs) alerta(d);
+    if (difs.empty()) ui_.status(conferencia::esquemaConferido());
+    if (naCopia) return;
+    fazendo_ = "Validando as páginas de " + naBase(vgb_dirBD);
+    ui_.status("Validando as páginas do banco de dados…");
+    fb::EsperaServico espera;
+    espera.parar = interrupcaoPedida;
+    const auto pags = conferencia::validaPaginas(dm_.params(vgb_dirBD), espera, registro);
+    for (const auto& e : pags.erros) alerta("Validação das páginas pelo Firebird: " + e);
+    if (pags.ok()) ui_.status("Páginas validadas pelo Firebird: nenhum erro.");
 }
 
 void Conversao::aplicaPasso(const steps::Step& passo) {
@@ -272,6 +294,18 @@ void Conversao::aplicaPassos(int de, int ate) {
     for (int n = de; n <= ate; ++n) {
         aplicaPasso(cat[n - 1]);
     }
+}
+
+void Conversao::aplicaPassos(int de, int ate, ModoDeExecucao& modo) {
+    ModoDeExecucao* antes = modo_;
+    modo_ = &modo;
+    try {
+        aplicaPassos(de, ate);
+    } catch (...) {
+        modo_ = antes;
+        throw;
+    }
+    modo_ = antes;
 }
 
 bool Conversao::execSQL15() {

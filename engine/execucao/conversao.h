@@ -59,6 +59,8 @@ public:
 
     // Applies steps de..ate without their gates (both connections must be open).
     void aplicaPassos(int de, int ate);
+    // The same, the security database's statements asked of `modo`.
+    void aplicaPassos(int de, int ate, ModoDeExecucao& modo);
     void abreConexoes();  // as at the start of a run
 
     // A unit that follows the run (see OuvinteExecucao); it must outlive the runs it hears.
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<ModoDeExecucao> escolheModo();
 
     void aplicaPasso(const steps::Step& passo);
+    void confere(bool naCopia);
     void acao(const steps::DriverAction& a);
     bool sondaVazia(const std::string& sonda, const std::string& coluna);
     void progresso(double pos);

@@ -4,6 +4,7 @@
 // The units that need them include this, never the driver.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/ajustes/conexoes.h"
 #include "engine/execucao/contexto.h"
 #include "engine/execucao/ouvinte.h"
+#include "engine/execucao/registro.h"
 #include "engine/execucao/run_ui.h"
 
 namespace engine {
@@ -19,6 +21,8 @@ namespace engine {
 // Reads ToRv.ini of `dm.dirExe` as a run does: the server and credentials go
 // to `dm`; returns the database's path. Errors pass through.
 std::string leConfiguracao(RunUi& ui, DataModule1& dm);
+// The same, its warnings (keys it does not know) also written to `registro`.
+std::string leConfiguracao(RunUi& ui, DataModule1& dm, Registro& registro);
 
 struct ResultadoConversao {
     std::optional<std::vector<std::string>> alertas;  // as the run gave them
@@ -30,6 +34,13 @@ struct ResultadoConversao {
 // `ouvinte`, when given, follows the run.
 ResultadoConversao converteNoArquivo(RunUi& ui, DataModule1& dm, const std::string& banco, const std::string& motivo,
                                      OuvinteExecucao* ouvinte = nullptr);
+
+// Steps 1..ate applied one by one, without their gates, on `banco`, already
+// open as `dm`'s production connection; the security database's statements
+// are left out (they are not part of the schema). `depoisDoPasso(n)` after
+// each step. Errors pass through.
+void aplicaPassosNoArquivo(RunUi& ui, DataModule1& dm, const std::string& banco, int ate,
+                           const std::function<void(int)>& depoisDoPasso);
 
 // The run's context outside a run, for work that may finish what a run cut
 // off left (the security database's statements of an exchange).

@@ -153,10 +153,15 @@ void Conversao::executaItem(const steps::Statement& s) {
         pulado(s, "o banco já está como o comando o deixaria (a consulta que o pede não achou linha)");
         return;
     }
-    if (s.restricao && !chaves_.restricaoPermite(s)) return;
+    bool linhasAoFalhar = false;
+    if (s.restricao) {
+        const auto permite = chaves_.restricaoPermite(s);
+        if (permite == ReparoDeChaves::Permite::Nao) return;
+        linhasAoFalhar = permite == ReparoDeChaves::Permite::AoFalhar;
+    }
     chaves_.limpaIndiceOrfao(s);
     if (!s.remove.empty()) {
-        chaves_.rodaTroca(s);
+        chaves_.rodaTroca(s, linhasAoFalhar);
         return;
     }
 
@@ -186,6 +191,7 @@ void Conversao::executaItem(const steps::Statement& s) {
 
     auto erro = roda(dm_.conPrincipal, s.sql);
     if (!erro) return;
+    if (linhasAoFalhar && chaves_.recusadaPelasLinhas(s)) return;
     // Where this server refuses the statement for a known reason, the
     // statement's other way to the same end state runs instead.
     for (const auto& alt : s.alternativas) {

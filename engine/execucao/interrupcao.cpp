@@ -41,19 +41,25 @@ extern "C" void aoSinal(int) {
 // committed, as for a killed run.
 constexpr auto kAteCortar = std::chrono::seconds(30);
 
+// Each request to end that is forgotten (a process that goes on after the
+// run it stopped) closes its time limit: the next run's connections are never
+// cut for an old request.
+std::atomic<unsigned> geracao{0};
+std::atomic<unsigned> limiteArmado{~0u};
+
 void cortaSeNaoTerminar() {
-    static std::once_flag uma;
-    std::call_once(uma, [] {
-        std::thread([] {
-            std::this_thread::sleep_for(kAteCortar);
-            // A run that has ended holds no connection: nothing is cut then.
-            if (fb::cortaConexoes())
-                std::fprintf(stderr,
-                             "cvtorv: o servidor não respondeu ao pedido de interrupção em %d s; as conexões com ele "
-                             "foram cortadas\n",
-                             static_cast<int>(kAteCortar.count()));
-        }).detach();
-    });
+    const unsigned g = geracao;
+    if (limiteArmado.exchange(g) == g) return;  // this request's limit runs already
+    std::thread([g] {
+        std::this_thread::sleep_for(kAteCortar);
+        if (geracao != g || !pedida) return;
+        // A run that has ended holds no connection: nothing is cut then.
+        if (fb::cortaConexoes())
+            std::fprintf(stderr,
+                         "cvtorv: o servidor não respondeu ao pedido de interrupção em %d s; as conexões com ele "
+                         "foram cortadas\n",
+                         static_cast<int>(kAteCortar.count()));
+    }).detach();
 }
 
 void vigia() {
@@ -102,6 +108,9 @@ void pedeInterrupcao() {
 }
 
 bool interrupcaoPedida() { return pedida; }
-void esqueceInterrupcao() { pedida = false; }
+void esqueceInterrupcao() {
+    ++geracao;
+    pedida = false;
+}
 
 }  // namespace engine

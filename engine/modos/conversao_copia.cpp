@@ -9,8 +9,10 @@
 
 #include "db/propriedades.h"
 #include "engine/ajustes/arquivos_seguros.h"
+#include "engine/conferencia/pontos.h"
 #include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/erro_execucao.h"
+#include "engine/execucao/interrupcao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/outras_conexoes.h"
@@ -210,7 +212,9 @@ std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) 
     ui_.status("Tirando o banco de dados de uso…");
     ui_.processEvents();
     try {
-        fb::desligaBanco(dm.params(producao_));
+        // The engine waits for the attachments it ends: said as it goes.
+        aParte(
+            "retirada do banco de dados de uso", [&] { fb::desligaBanco(dm.params(producao_)); }, false);
     } catch (const fb::Error& e) {
         throw ErroExecucao("Não foi possível tirar de uso o banco de dados " + producao_ + "; nada foi alterado",
                            e.what());
@@ -242,7 +246,46 @@ std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) 
     return copia_;
 }
 
-void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f) {
+// Named point: the copy's pages, checked by the engine, before the copy may
+// take production's place. A copy with errors is kept aside with the report
+// and production goes back in use as it was (the undo of this run).
+void PelaCopia::validaCopia() {
+    DataModule1& dm = conv_.dm();
+    ui_.status("Validando as páginas da cópia…");
+    ui_.processEvents();
+    fb::EsperaServico espera;
+    espera.parar = interrupcaoPedida;
+    espera.arquivo = arquivosDestaMaquina(dm.credenciais.servidor) ? copia_ : "";
+    conferencia::Paginas pags;
+    try {
+        pags = conferencia::validaPaginas(dm.params(copia_), espera, conv_.registroExecucao());
+    } catch (const std::exception& e) {
+        throw ErroExecucao("Não foi possível validar as páginas da cópia convertida " + copia_ +
+                               "; ela não foi posta no lugar de " + producao_ + ", que volta ao uso como estava",
+                           e.what());
+    }
+    if (pags.ok()) return;
+    const std::string guardada = producao_ + "." + troca::carimbo() + ".com-erros";
+    std::string onde = "a cópia foi apagada";
+    try {
+        troca::renomeia(copia_, guardada);
+        const std::string relatorio = conferencia::guardaRelatorio(guardada, pags);
+        onde = "a cópia ficou em " + guardada +
+               (relatorio.empty() ? " (o relatório está no registro da execução)"
+                                  : " e o relatório da validação em " + relatorio);
+    } catch (const std::exception& e) {
+        onde = "a cópia ficou em " + copia_ + " (" + e.what() + "); o relatório está no registro da execução";
+    }
+    std::string erros;
+    for (const auto& l : pags.erros) erros += (erros.empty() ? "" : "\n") + l;
+    throw ErroExecucao(
+        "A validação do Firebird achou erros nas páginas da cópia convertida: ela não foi posta no "
+        "lugar de " +
+            producao_ + ", que volta ao uso como estava; " + onde,
+        erros);
+}
+
+void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f, bool daCopia) {
     const auto inicio = Acompanhamento::Relogio::now();
     auto proximo = inicio + Acompanhamento::kIntervalo;
     executaAParte(f, [&] {
@@ -253,10 +296,11 @@ void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f)
         AndamentoPasso a;
         a.etapa = etapa;
         a.segundos = std::chrono::duration<double>(agora - inicio).count();
-        std::error_code ec;
-        const auto feito = std::filesystem::file_size(copia_, ec);
-        const auto total = std::filesystem::file_size(producao_, ec);
-        if (!ec) a.oque = copia_ + ", " + std::to_string(feito >> 20) + " de " + std::to_string(total >> 20) + " MB";
+        std::error_code ec, ec2;
+        const auto feito = daCopia ? std::filesystem::file_size(copia_, ec) : 0;
+        const auto total = std::filesystem::file_size(producao_, ec2);
+        if (daCopia && !ec && !ec2)
+            a.oque = copia_ + ", " + std::to_string(feito >> 20) + " de " + std::to_string(total >> 20) + " MB";
         ui_.andamentoPasso(a);
     });
 }
@@ -271,6 +315,11 @@ std::string PelaCopia::conclui() {
     try {
         fb::Attachment::setForcedWrites(dm.params(copia_), true);
         aParte("gravação da cópia convertida", [this] { troca::sincroniza(copia_); });
+    } catch (const std::exception& e) {
+        throw ErroExecucao("Não foi possível pôr a cópia convertida " + copia_ + " no lugar de " + producao_, e.what());
+    }
+    validaCopia();
+    try {
         diario_.inodeNovo = troca::inode(copia_);
         diario_.senhas = !senhas_.empty();
         trava_->grava(diario_);

@@ -70,11 +70,13 @@ public:
     std::string conclui() override;
 
 private:
-    // File work that may take long on a plant's file (the copy, its flush):
-    // on a thread of its own, said every few seconds as `etapa`.
-    void aParte(const std::string& etapa, const std::function<void()>& f);
+    // Work that may take long on a plant's file (taking it out of use, the
+    // copy, its flush): on a thread of its own, said every few seconds as
+    // `etapa`, with the copy's size so far when `daCopia`.
+    void aParte(const std::string& etapa, const std::function<void()>& f, bool daCopia = true);
     void recupera(const troca::Diario& d);
     void aplicaSenhas();
+    void validaCopia();
     bool religa(const std::string& banco);
 
     Contexto& conv_;

@@ -90,12 +90,17 @@ long long Preenchimentos::vazias(const steps::Preenchimento& p) {
     return std::stoll(r.rows.at(0).at(0).value_or("0"));
 }
 
-Impedimentos Preenchimentos::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados) {
+Impedimentos Preenchimentos::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados,
+                                            bool preenchidoSemErro) {
     Impedimentos im;
     for (const auto& i : antesDoPasso ? p.antesDoPasso : p.impedimentos) {
         if (!tambemRelatados && !i.relatadoPor.empty()) continue;
         std::string& t = i.relatadoPor.empty() ? im.proprios : im.relatados;
         try {
+            // Rows the fill would have failed on: it did not, so there are none.
+            if (preenchidoSemErro && !i.recusadasPeloComando.empty() &&
+                !ctx_.le(i.recusadasPeloComando, preenchimentoDe(p)).rows.empty())
+                continue;
             if (!i.quando.empty() && ctx_.le(i.quando, preenchimentoDe(p)).rows.empty()) continue;
             const std::string r = resumo(ctx_.le(i.consulta, preenchimentoDe(p)), i);
             if (!r.empty()) t += (t.empty() ? "" : "; ") + r;
@@ -135,7 +140,7 @@ void Preenchimentos::rodaPreenchimento(const steps::Statement& s) {
     const steps::Preenchimento& p = *s.preenchimento;
     auto& con = dm_.conPrincipal;
     auto erro = roda(con, s.sql);
-    const Impedimentos im = impedimentosDe(p, false, true);
+    const Impedimentos im = impedimentosDe(p, false, true, !erro);
     const std::string impede = erro ? im.todos() : im.proprios;
     const bool relatados = !im.todos().empty();
     if (!erro && impede.empty()) {

@@ -44,7 +44,10 @@ public:
 
 private:
     // Each query once; those a constraint reports only when `tambemRelatados`.
-    Impedimentos impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados);
+    // Just after the fill ran without an error (`preenchidoSemErro`), the rows
+    // it would have failed on are known to be none and are not read.
+    Impedimentos impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados,
+                                bool preenchidoSemErro = false);
     long long vazias(const steps::Preenchimento& p);  // rows whose fill is still empty
     bool preenchimentoMarcado(const steps::Preenchimento& p);
     void marcaPreenchimento(const steps::Preenchimento& p, bool pendente);

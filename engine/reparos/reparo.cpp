@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/conferencia/pontos.h"
 #include "engine/execucao/acompanhamento.h"
+#include "engine/execucao/interrupcao.h"
 #include "engine/verificacoes/chaves.h"
 #include "engine/verificacoes/preflight.h"
 #include "engine/verificacoes/probes.h"
@@ -66,34 +68,49 @@ Recusadas ReparoDeChaves::recusadas(const steps::Restricao& r, bool antesDoPasso
     return q.empty() ? Recusadas{} : recusadasDe(ctx_.le(q, descreve(r) + " em " + r.tabela));
 }
 
-bool ReparoDeChaves::restricaoPermite(const steps::Statement& s) {
+ReparoDeChaves::Permite ReparoDeChaves::restricaoPermite(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
     const steps::Restricao& r = *s.restricao;
     if (restricaoPresente(con, r)) {
         adiadas_.erase(chaveDe(r));
         ctx_.pulado(s, descreve(r) + " já existe");
-        return false;
+        return Permite::Nao;
     }
     // Without its tables there are no rows to check: the statement runs and
     // the server says what is missing, as for any other statement.
-    if (!temColunas(con, r) || !temReferida(con, s)) return true;
+    if (!temColunas(con, r) || !temReferida(con, s)) return Permite::Sim;
     // What it builds on was refused in this run: that alert already names the rows.
     if (!r.depende.empty() && adiadas_.count(r.depende)) {
         adiadas_.insert(chaveDe(r));
         ctx_.pulado(s, descreve(r) + " depende de " + r.depende + ", que não foi criada nesta execução");
-        return false;
+        return Permite::Nao;
     }
+    adiadas_.erase(chaveDe(r));
+    // A key, unique or foreign key is checked against every row by the server
+    // as it is made, and a refused one leaves nothing behind (a replaced key
+    // is swapped in one transaction): its rows are read only if it fails. A
+    // NOT NULL may go another way when refused, so its rows are read first.
+    if (r.tipo != 'N' && s.alternativas.empty()) return Permite::AoFalhar;
     const Recusadas rec = recusadas(r, false);
-    if (rec.vazia()) {
-        adiadas_.erase(chaveDe(r));
-        return true;
-    }
-    const bool mantida = !s.remove.empty() && haRestricaoComNome(con, r);
+    if (rec.vazia()) return Permite::Sim;
+    recusa(s, rec);
+    return Permite::Nao;
+}
+
+bool ReparoDeChaves::recusadaPelasLinhas(const steps::Statement& s) {
+    const Recusadas rec = recusadas(*s.restricao, false);
+    if (rec.vazia()) return false;
+    recusa(s, rec);
+    return true;
+}
+
+void ReparoDeChaves::recusa(const steps::Statement& s, const Recusadas& rec) {
+    const steps::Restricao& r = *s.restricao;
+    const bool mantida = !s.remove.empty() && haRestricaoComNome(dm_.conPrincipal, r);
     ctx_.pulado(s, descreve(r) + " recusada pelas linhas (alerta a seguir)");
     alerta(passoTabela(r) + ": " + descreve(r) + " não criada" + (mantida ? "; a chave anterior foi mantida" : "") +
            ". " + resumo(r, rec) + "." + aguardam(r));
     adiadas_.insert(chaveDe(r));
-    return false;
 }
 
 void ReparoDeChaves::limpaIndiceOrfao(const steps::Statement& s) {
@@ -116,7 +133,7 @@ void ReparoDeChaves::limpaIndiceOrfao(const steps::Statement& s) {
     }
 }
 
-void ReparoDeChaves::rodaTroca(const steps::Statement& s) {
+void ReparoDeChaves::rodaTroca(const steps::Statement& s, bool linhasAoFalhar) {
     auto& con = dm_.conPrincipal;
     const bool antiga = haRestricaoComNome(con, *s.restricao);
     const std::string remove = comoLinhas(s.remove), cria = comoLinhas(s.sql);
@@ -131,6 +148,8 @@ void ReparoDeChaves::rodaTroca(const steps::Statement& s) {
         });
     } catch (const fb::Error& e) {
         // Rolled back: the old constraint is still there.
+        if (interrupcaoPedida()) throw Interrompida(vgb_Cur_Atu);
+        if (linhasAoFalhar && recusadaPelasLinhas(s)) return;
         alerta(e.what());
         return;
     }
@@ -159,7 +178,9 @@ bool ReparoDeChaves::confirmaLinhasRecusadas(int versao) {
     }
     const std::string dados = preenchimentos_.listaPreenchimentos(versao),
                       descartes = preenchimentos_.listaDescartes(versao);
-    if (lista.empty() && dados.empty() && descartes.empty()) {
+    // Named point: the schema against the one of the version the run starts from.
+    const std::string deriva = conferencia::antesDosPassos(con, versao, ctx_.registroExecucao());
+    if (lista.empty() && dados.empty() && descartes.empty() && deriva.empty()) {
         ctx_.conta([](OuvinteExecucao& o) { o.antesDosPassos(""); });
         return true;
     }
@@ -177,6 +198,7 @@ bool ReparoDeChaves::confirmaLinhasRecusadas(int versao) {
     if (!descartes.empty())
         texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
                  preenchimentos_.ondeFicam(true) + ".\r";
+    texto += deriva;
     ctx_.conta([&](OuvinteExecucao& o) { o.antesDosPassos(texto); });
     return pergunta(ctx_, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }

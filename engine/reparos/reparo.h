@@ -29,10 +29,17 @@ public:
     // list, nothing asked.
     bool confirmaLinhasRecusadas(int versao);
 
-    // Per key statement of a step.
-    bool restricaoPermite(const steps::Statement& s);
+    // Per key statement of a step. Whether a required constraint's statement
+    // runs: not when it is in place or its rows refuse it (then an alert).
+    // `AoFalhar`: its own statement checks the rows, which are read only if
+    // it fails (recusadaPelasLinhas).
+    enum class Permite { Nao, Sim, AoFalhar };
+    Permite restricaoPermite(const steps::Statement& s);
+    // After the statement failed: the rows that refuse it, if any, and their
+    // alert, as if it had not run (a failed statement leaves nothing behind).
+    bool recusadaPelasLinhas(const steps::Statement& s);
     void limpaIndiceOrfao(const steps::Statement& s);
-    void rodaTroca(const steps::Statement& s);
+    void rodaTroca(const steps::Statement& s, bool linhasAoFalhar);
 
     // After the steps: every required constraint of the steps up to `versao`
     // that is missing is made when its rows allow it (one line per repair,
@@ -42,6 +49,7 @@ public:
 private:
     // The rows a required constraint would refuse, through the run's reads.
     Recusadas recusadas(const steps::Restricao& r, bool antesDoPasso);
+    void recusa(const steps::Statement& s, const Recusadas& rec);
     void alerta(const std::string& erro) { ctx_.alerta(erro); }
 
     Contexto& ctx_;

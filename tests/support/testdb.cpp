@@ -144,6 +144,8 @@ const std::string& securityTemplate() {
 
 std::string freshBaselineCopy(const std::string& name) { return copia(baselineTemplate(), name); }
 
+std::string copiaDe(const std::string& arquivo, const std::string& name) { return copia(arquivo, name); }
+
 std::string securityCopy(const std::string& dir) {
     const std::string to = dir + "QXPLENUC.FDB";
     fs::copy_file(securityTemplate(), to, fs::copy_options::overwrite_existing);

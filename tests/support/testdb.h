@@ -24,6 +24,10 @@ const std::string& baselineTemplate();
 // Copies the baseline database into scratchDir()/<name>.fdb and returns the path.
 std::string freshBaselineCopy(const std::string& name);
 
+// Copies any database file the server does not hold open into
+// scratchDir()/<name>.fdb, for the server to open; returns the path.
+std::string copiaDe(const std::string& arquivo, const std::string& name);
+
 // The same, attached over the server.
 fb::Attachment openFreshBaseline(const std::string& name);
 

@@ -1,0 +1,32 @@
+#include "db/validacao.h"
+
+#include <ibase.h>
+
+namespace fb {
+
+namespace {
+
+// "Error: Data page 228 {sequence 0}, line 0 is bad" and the relation's
+// "Relation 128 (T) : 1 ERRORS found" (measured on Firebird 3.0.11).
+bool relataErro(const std::string& l) {
+    return l.find("Error:") != std::string::npos || l.find("ERRORS found") != std::string::npos;
+}
+
+}  // namespace
+
+Validacao valida(const Params& p, const EsperaServico& espera) {
+    AcaoServico a;
+    a.acao = isc_action_svc_validate;
+    a.texto(isc_spb_dbname, p.database);
+    Validacao v;
+    executaServico(
+        p, a,
+        [&](const std::string& l) {
+            v.relatorio.push_back(l);
+            if (relataErro(l)) v.erros.push_back(l);
+        },
+        espera);
+    return v;
+}
+
+}  // namespace fb
