@@ -207,8 +207,8 @@ int console(const Opcoes& o, const std::string& dirExe) {
     engine::instalaInterrupcao();
     engine::DataModule1 dm(dir);
     engine::Conversao conv(ui, dm);
-    if (verEstado) return estado(conv);
-    if (o.verificar) return verificar(conv);
+    if (verEstado) return estado(ui, dm);
+    if (o.verificar) return verificar(ui, dm);
     if (restaurar) {
         try {
             engine::restaura(dir, ui);
@@ -228,9 +228,9 @@ int console(const Opcoes& o, const std::string& dirExe) {
                           << "); resumo: " << r.arquivos->resumo << std::endl;
         } else {
             conv.btnExecClick();
-            if (conv.cancelamento) {
+            if (conv.cancelamento()) {
                 // Declined at a question: nothing was changed.
-                std::cerr << *conv.cancelamento << std::endl;
+                std::cerr << *conv.cancelamento() << std::endl;
                 ui.resumo(conv.registro.caminho());
                 return 1;
             }

@@ -5,8 +5,9 @@
 #include "cli/opcoes.h"
 
 namespace engine {
-class Conversao;
-}
+class DataModule1;
+class RunUi;
+}  // namespace engine
 
 namespace cli {
 
@@ -21,10 +22,10 @@ int console(const Opcoes& opcoes, const std::string& dirExe);
 
 // --estado: prints where the database named in ToRv.ini stands; 0, or 1 when
 // it cannot be opened.
-int estado(engine::Conversao& conv);
+int estado(engine::RunUi& ui, engine::DataModule1& dm);
 
 // --verificar: the database named in ToRv.ini against the schema of its
 // stored version; 0 equal, 4 different (one line per difference), 1 on errors.
-int verificar(engine::Conversao& conv);
+int verificar(engine::RunUi& ui, engine::DataModule1& dm);
 
 }  // namespace cli

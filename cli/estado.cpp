@@ -3,13 +3,14 @@
 
 #include "cli/console.h"
 #include "engine/verificacoes/estado.h"
+#include "steps/catalogue.h"
 
 namespace cli {
 
-int estado(engine::Conversao& conv) {
+int estado(engine::RunUi& ui, engine::DataModule1& dm) {
     engine::Estado e;
     try {
-        e = engine::leEstado(conv);
+        e = engine::leEstado(ui, dm);
     } catch (const std::exception& ex) {
         std::cerr << "cvtorv: " << ex.what() << std::endl;
         return 1;

@@ -7,10 +7,10 @@
 
 namespace cli {
 
-int verificar(engine::Conversao& conv) {
+int verificar(engine::RunUi& ui, engine::DataModule1& dm) {
     engine::conferencia::Verificacao v;
     try {
-        v = engine::conferencia::verifica(conv);
+        v = engine::conferencia::verifica(ui, dm);
     } catch (const std::exception& e) {
         std::cerr << "cvtorv: " << e.what() << std::endl;
         return 1;

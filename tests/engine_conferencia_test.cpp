@@ -272,7 +272,7 @@ TEST(Conferencia, DriftIsListedBeforeTheFirstStepAndItsEndStateDifferencesAreAle
         db.execute("CREATE INDEX IDX_DERIVA ON AGENDA (COD_AGEN)");
     }
     h.conv.btnExecClick();
-    ASSERT_FALSE(h.conv.cancelamento);
+    ASSERT_FALSE(h.conv.cancelamento());
     std::string perguntas;
     for (const auto& p : h.ui.perguntas) perguntas += p.texto + "\n";
     EXPECT_NE(perguntas.find("O banco de dados difere do esquema da versão 20 (1 diferença):\r  índice IDX_DERIVA: a "

@@ -81,7 +81,7 @@ TEST(Perguntas, DecliningAnyQuestionWritesNothingAndSaysSo) {
 
         ASSERT_FALSE(h.ui.perguntas.empty());
         EXPECT_EQ(h.ui.perguntas.back().qual, c.qual);
-        ASSERT_TRUE(h.conv.cancelamento.has_value());
+        ASSERT_TRUE(h.conv.cancelamento().has_value());
         EXPECT_TRUE(copias(h.dbPath).empty());
         EXPECT_FALSE(contem(h.ui.statuses, "Concluído!"));
         EXPECT_FALSE(contem(h.ui.statuses, "Copiando BD!"));
@@ -131,7 +131,7 @@ TEST(Perguntas, GoingAheadLogsTheAnswersWhoWasAttachedAndTheBackup) {
     fb::Attachment outro = h.attach();
     h.ui.resposta = true;
     h.conv.btnExecClick();
-    ASSERT_FALSE(h.conv.cancelamento.has_value());
+    ASSERT_FALSE(h.conv.cancelamento().has_value());
     ASSERT_EQ(h.ui.perguntas.size(), 2u);
     EXPECT_EQ(h.ui.perguntas[0].qual, engine::Pergunta::OutrasConexoes);
     EXPECT_EQ(h.ui.perguntas[1].qual, engine::Pergunta::LinhasRecusadas);

@@ -146,8 +146,8 @@ TEST(PreVoo, RefusalsNameWhatTheyFoundAndLeaveTheFileAsItWas) {
         try {
             conv.btnExecClick();
             ASSERT_TRUE(c.pergunta) << "the run was not refused";
-            ASSERT_TRUE(conv.cancelamento.has_value());
-            EXPECT_NE(conv.cancelamento->find(c.achado), std::string::npos) << *conv.cancelamento;
+            ASSERT_TRUE(conv.cancelamento().has_value());
+            EXPECT_NE(conv.cancelamento()->find(c.achado), std::string::npos) << *conv.cancelamento();
             EXPECT_EQ(ui.statuses, std::vector<std::string>{"Conversão cancelada."});
         } catch (const engine::Recusa& e) {
             EXPECT_FALSE(c.pergunta) << e.what();

@@ -200,7 +200,7 @@ TEST(Situacao, AQuestionClosedByASignalIsLoggedUnanswered) {
         engine::esqueceInterrupcao();
         ASSERT_EQ(ui.perguntas.size(), 1u);
         EXPECT_EQ(ui.perguntas[0].qual, c.qual);
-        EXPECT_FALSE(conv.cancelamento.has_value());
+        EXPECT_FALSE(conv.cancelamento().has_value());
 
         const std::string log = le(h.dir + "ToRv.log");
         const std::string primeira = ui.perguntas[0].texto.substr(0, ui.perguntas[0].texto.find('\r'));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -342,6 +343,11 @@ TEST_F(Dialogos, PerguntasDeRiscoComecamEmNao) {
         AoAbrirModal acao([&](QWidget* m) {
             auto* d = qobject_cast<ui::TfrmMensagemQX*>(m);
             ASSERT_NE(d, nullptr);
+            // The platform makes the dialog the active window a moment after it shows.
+            QElapsedTimer t;
+            t.start();
+            while (QApplication::activeWindow() != d && t.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
             foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
             padrao = d->btnNao->isDefault();
             titulo = d->windowTitle();

@@ -399,7 +399,7 @@ void TForm1::btnVerificarClick() {
     btnVerificar->setEnabled(false);
     QString erro;
     try {
-        engine::conferencia::relata(conv, *this);
+        engine::conferencia::relata(*this, DataModule1);
     } catch (const engine::Interrompida&) {
         status("Verificação interrompida; nada foi alterado.");
         encerraInterrompida("verificação interrompida; nada foi alterado");

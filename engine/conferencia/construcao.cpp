@@ -10,7 +10,7 @@
 
 #include "baseline/criacao.h"
 #include "engine/ajustes/conexoes.h"
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/entradas.h"
 
 namespace fs = std::filesystem;
 
@@ -79,20 +79,13 @@ std::map<int, Esquema> constroi(const std::vector<int>& versoes) {
     baseline::criaBanco(dm.params(banco), ui);
     fb::Attachment::setForcedWrites(dm.params(banco), false);
 
-    Conversao conv(ui, dm);
-    conv.vgb_dirBD = banco;
-    // The security database is not part of the schema: its statements wait
-    // here and are dropped.
-    std::vector<steps::Statement> senhas;
-    conv.senhasAdiadas = &senhas;
     dm.databasePrincipal = banco;
     try {
         dm.abrePrincipal();
         if (quer(0)) out[0] = le(dm.conPrincipal);
-        for (int n = 1; n <= ate; ++n) {
-            conv.aplicaPassos(n, n);
+        aplicaPassosNoArquivo(ui, dm, banco, ate, [&](int n) {
             if (quer(n)) out[n] = le(dm.conPrincipal);
-        }
+        });
     } catch (...) {
         dm.fechaPrincipal();
         throw;

@@ -1,6 +1,5 @@
 #include "engine/conferencia/relato.h"
 
-#include "engine/execucao/conversao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/execucao/run_ui.h"
 
@@ -18,11 +17,11 @@ std::string textoDaMensagem(const Verificacao& v) {
     return t;
 }
 
-Verificacao relata(Conversao& conv, RunUi& ui) {
+Verificacao relata(RunUi& ui, DataModule1& dm) {
     ui.status("Verificando o esquema…");
     ui.processEvents();
     paraSePedido();
-    Verificacao v = verifica(conv);
+    Verificacao v = verifica(ui, dm);
     paraSePedido();
     const std::size_t k = v.diferencas.size();
     ui.status(k == 0 ? "Esquema conferido."

@@ -5,15 +5,11 @@
 
 #include "engine/conferencia/verificacao.h"
 
-namespace engine {
-class RunUi;
-}
-
 namespace engine::conferencia {
 
 // Errors throw as in verifica(); a request to end the process (a signal)
 // that arrives meanwhile, or closes the message, throws Interrompida.
-Verificacao relata(Conversao& conv, RunUi& ui);
+Verificacao relata(RunUi& ui, DataModule1& dm);
 
 // The message: descreve(v), then one line per difference (a list of the
 // message box: two blanks before each).

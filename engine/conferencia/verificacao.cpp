@@ -6,26 +6,25 @@
 #include "engine/ajustes/pasta_torv.h"
 #include "engine/conferencia/esquema.h"
 #include "engine/conferencia/referencia.h"
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/entradas.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace engine::conferencia {
 
-Verificacao verifica(Conversao& conv) {
-    DataModule1& dm = conv.dm();
+Verificacao verifica(RunUi& ui, DataModule1& dm) {
+    Registro registro(ui);
     std::error_code ec;
-    if (std::filesystem::exists(dm.dirExe + "ToRv.ini", ec)) conv.registro.inicio(caminhoRegistro(dm.dirExe));
-    conv.leINI();
+    if (std::filesystem::exists(dm.dirExe + "ToRv.ini", ec)) registro.inicio(caminhoRegistro(dm.dirExe));
     Verificacao v;
-    v.banco = conv.vgb_dirBD;
+    v.banco = leConfiguracao(ui, dm, registro);
     const std::string& s = dm.credenciais.servidor;
     const std::string onde = s.empty() ? " (motor embutido, sem servidor)" : " no servidor " + s;
     fb::Attachment db;
     try {
         db = fb::Attachment::open(dm.params(v.banco));
     } catch (const fb::Error& e) {
-        conv.registro.nota("verificação do esquema de " + v.banco + ": o banco de dados não abriu");
+        registro.nota("verificação do esquema de " + v.banco + ": o banco de dados não abriu");
         throw ErroExecucao("Não foi possível abrir o banco de dados " + v.banco + onde, e.what());
     }
     Esquema banco;
@@ -46,7 +45,7 @@ Verificacao verifica(Conversao& conv) {
     v.diferencas = compara(esperado(v.versao), banco, v.versao);
     std::string nota = "verificação do esquema: " + descreve(v);
     for (const auto& d : v.diferencas) nota += "\n" + d;
-    conv.registro.nota(nota);
+    registro.nota(nota);
     return v;
 }
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace engine {
-class Conversao;
-}
+#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/run_ui.h"
 
 namespace engine::conferencia {
 
@@ -21,7 +20,7 @@ struct Verificacao {
 
 // Errors (settings, the database that does not open, a version this program
 // does not know) throw, with a Portuguese text.
-Verificacao verifica(Conversao& conv);
+Verificacao verifica(RunUi& ui, DataModule1& dm);
 
 // "O banco de dados X é exatamente o esquema da versão N." or the first line
 // of the list of differences.

@@ -1,5 +1,6 @@
 // Reading ToRv.ini at the start of every run.
 #include "engine/execucao/conversao.h"
+#include "engine/execucao/entradas.h"
 
 #include <ini.h>
 #include <strings.h>
@@ -46,8 +47,10 @@ std::string textoIni(const std::string& bytes) { return fb::isUtf8(bytes) ? byte
 
 }  // namespace
 
-void Conversao::leINI() {
-    const std::string ini = dm_.dirExe + "ToRv.ini";
+void Conversao::leINI() { vgb_dirBD = leConfiguracao(ui_, dm_, registro); }
+
+std::string leConfiguracao(RunUi& ui, DataModule1& dm, Registro& registro) {
+    const std::string ini = dm.dirExe + "ToRv.ini";
     std::ifstream f(ini, std::ios::binary);
     const std::string fazendo = "Lendo as configurações em " + ini;
     if (!f)
@@ -61,7 +64,7 @@ void Conversao::leINI() {
     // skipped) stops the run, naming it.
     const ChecagemIni checagem = checaIni(texto, ini);
     for (const auto& aviso : checagem.avisos) {
-        ui_.status(aviso);
+        ui.status(aviso);
         registro.nota(aviso);
     }
     LeituraIni r;
@@ -73,15 +76,15 @@ void Conversao::leINI() {
     // A relative path names a file beside ToRv.ini, for the embedded engine
     // and for the server alike (the server would take it from its own folder).
     fs::path d(r.diretorio);
-    if (d.is_relative()) d = fs::absolute(fs::path(dm_.dirExe) / d).lexically_normal();
+    if (d.is_relative()) d = fs::absolute(fs::path(dm.dirExe) / d).lexically_normal();
     // Without the engine the client library would take an attach without a
     // host to the local server, and answer with a network error.
     if (r.cred.servidor.empty() && !fb::embeddedEngineAvailable())
         throw ErroExecucao(fazendo, "O motor embutido do Firebird (SERVIDOR vazio em " + ini +
                                         ") não está instalado: instale o pacote firebird3.0-server-core "
                                         "(apt-get install firebird3.0-server-core) ou informe um servidor em SERVIDOR");
-    vgb_dirBD = d.string();
-    dm_.credenciais = r.cred;
+    dm.credenciais = r.cred;
+    return d.string();
 }
 
 }  // namespace engine

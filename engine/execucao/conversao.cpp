@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "baseline/criacao.h"
 #include "db/trava_presa.h"
@@ -20,6 +21,7 @@
 #include "engine/execucao/interrupcao.h"
 #include "engine/execucao/marcador.h"
 #include "engine/modos/conversao_copia.h"
+#include "engine/modos/modo.h"
 #include "engine/verificacoes/caminho_banco.h"
 #include "engine/verificacoes/existencia.h"
 #include "engine/verificacoes/preflight.h"
@@ -28,11 +30,25 @@ namespace engine {
 
 Conversao::Conversao(RunUi& ui, DataModule1& dm) : registro(ui), ui_(ui), dm_(dm) {}
 
+Conversao::Conversao(RunUi& ui, DataModule1& dm, std::string banco, std::string motivoNoProprioBanco)
+    : Conversao(ui, dm) {
+    vgb_dirBD = std::move(banco);
+    configuracaoPronta_ = true;
+    motivoNoProprioBanco_ = std::move(motivoNoProprioBanco);
+}
+
+Conversao::~Conversao() = default;
+
+std::unique_ptr<ModoDeExecucao> Conversao::escolheModo() {
+    if (!motivoNoProprioBanco_.empty()) return std::make_unique<NoProprioBanco>(ui_, vgb_dirBD, motivoNoProprioBanco_);
+    return std::make_unique<PelaCopia>(*this, ui_, vgb_dirBD);
+}
+
 void Conversao::btnExecClick() {
     // A server that does not answer an attach is said while the run waits.
     const AvisoDeEspera aviso(ui_);
     excecoes.reset();
-    cancelamento.reset();
+    cancelamento_.reset();
     // Without its settings file there is no run to record, and nothing is
     // written beside it.
     std::error_code ec;
@@ -59,7 +75,7 @@ void Conversao::btnExecClick() {
         if (criouMarcador_) desliga(false);
         if (excecoes) ui_.mostraAlertas(*excecoes);
         if (const auto* c = dynamic_cast<const Cancelada*>(&e); c && !interrupcaoPedida()) {
-            cancelamento = c->what();
+            cancelamento_ = c->what();
             registro.cancelada(c->pergunta);
             ui_.status("Conversão cancelada.");
             ui_.mensagem("CVTORV", "Conversão cancelada. Nada foi alterado.", 1);
@@ -116,14 +132,25 @@ void Conversao::progresso(double pos) {
 
 void Conversao::executa() {
     leituras_.etapa("verificações antes do primeiro passo", 0);
-    adiadas_.clear();
-    if (!configuracaoPronta) leINI();
+    chaves_.recomeca();
+    if (!configuracaoPronta_) leINI();
     registro.banco(vgb_dirBD, dm_.credenciais.servidor, dm_.credenciais.usuario);
     // Names the run will use, refused before anything is attached or created.
     exigeNomeDoMarcador(dm_.dirExe);
     exigeCaminhoDoBanco(vgb_dirBD, dm_.credenciais.servidor, dm_.dirExe + "ToRv.ini");
     fazendo_ = "Preparando " + naBase(vgb_dirBD);
-    PelaCopia pelaCopia(*this, ui_);
+    // The run's database is production again when the run ends, whichever way.
+    struct Producao {
+        std::string& banco;
+        const std::string producao;
+        ~Producao() { banco = producao; }
+    } producao{vgb_dirBD, vgb_dirBD};
+    const std::unique_ptr<ModoDeExecucao> modoExecucao = escolheModo();
+    struct ModoEmUso {
+        ModoDeExecucao*& modo;
+        ~ModoEmUso() { modo = nullptr; }
+    } emUso{modo_};
+    modo_ = modoExecucao.get();
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
     const bool existe = [&] {
         try {
@@ -133,14 +160,16 @@ void Conversao::executa() {
             throw;
         }
     }();
-    if (!existe) pelaCopia.bancoNovo();
-    modo = pelaCopia.modo().descreve();
+    if (!existe) modoExecucao->bancoNovo();
+    const std::string modo = modoExecucao->modo().descreve();
     // One run per database: taken before the checks, so that they never count
     // this run's own attachment, and before anything changes.
     std::optional<ExecucaoUnica> unica;
     if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
     std::optional<int> retomaNaCopia;
-    const Plano plano = antesDeMudar(*this, ui_, existe, pelaCopia.modo().copia ? &retomaNaCopia : nullptr);
+    const Plano plano = antesDeMudar(
+        *this, ui_, vgb_dirBD, existe, modo, [this](int versao) { return chaves_.confirmaLinhasRecusadas(versao); },
+        modoExecucao->modo().copia ? &retomaNaCopia : nullptr);
     if (!plano.intocado.empty()) registro.nota(plano.intocado);
     if (!existe) {
         criaBD();
@@ -161,14 +190,14 @@ void Conversao::executa() {
     // An existing database was asked about its rows before anything was
     // written; one created now holds only the baseline's rows.
     if (!existe) {
-        if (!confirmaLinhasRecusadas(v))
+        if (!chaves_.confirmaLinhasRecusadas(v))
             throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
                             "Conversão cancelada: há linhas que os próximos passos recusam.");
         registro.modo(modo);
         ui_.status(modo + ".");  // as an existing database's way is said
     }
     if (existe && v < steps::kUltimaVersao) {
-        pelaCopia.prepara(unica, gravada);
+        vgb_dirBD = modoExecucao->prepara(unica, gravada);
         abreConexoes();
         if (retomaNaCopia) gravaVersaoAcordada(dm_.conPrincipal, *retomaNaCopia);
     }
@@ -194,14 +223,15 @@ void Conversao::executa() {
     leituras_.etapa("verificações depois do último passo", vgb_Cur_Atu);
     // A database left alone gets no repair either.
     if (plano.intocado.empty()) {
-        reparaPreenchimentos(v);
-        reparaRestricoes(v);
+        preenchimentos_.reparaPreenchimentos(v);
+        chaves_.reparaRestricoes(v);
     }
     if (aplicou) gravaVerCVtorv();
     // Named point: a run that changed the database ends by checking it.
-    if (aplicados_ > 0) confere(pelaCopia.modo().copia);
+    if (aplicados_ > 0) confere(modoExecucao->modo().copia);
     // Production back in use before anything waits for the user.
-    if (pelaCopia.conclui()) {
+    if (const std::string devolvida = modoExecucao->conclui(); !devolvida.empty()) {
+        vgb_dirBD = devolvida;
         dm_.databasePrincipal = vgb_dirBD;
         dm_.abrePrincipal();
     }
@@ -264,6 +294,18 @@ void Conversao::aplicaPassos(int de, int ate) {
     for (int n = de; n <= ate; ++n) {
         aplicaPasso(cat[n - 1]);
     }
+}
+
+void Conversao::aplicaPassos(int de, int ate, ModoDeExecucao& modo) {
+    ModoDeExecucao* antes = modo_;
+    modo_ = &modo;
+    try {
+        aplicaPassos(de, ate);
+    } catch (...) {
+        modo_ = antes;
+        throw;
+    }
+    modo_ = antes;
 }
 
 bool Conversao::execSQL15() {

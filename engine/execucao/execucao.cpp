@@ -7,6 +7,7 @@
 
 #include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/interrupcao.h"
+#include "engine/modos/modo.h"
 #include "engine/verificacoes/probes.h"
 
 namespace engine {
@@ -154,28 +155,27 @@ void Conversao::executaItem(const steps::Statement& s) {
     }
     bool linhasAoFalhar = false;
     if (s.restricao) {
-        const Permite permite = restricaoPermite(s);
-        if (permite == Permite::Nao) return;
-        linhasAoFalhar = permite == Permite::AoFalhar;
+        const auto permite = chaves_.restricaoPermite(s);
+        if (permite == ReparoDeChaves::Permite::Nao) return;
+        linhasAoFalhar = permite == ReparoDeChaves::Permite::AoFalhar;
     }
-    limpaIndiceOrfao(s);
+    chaves_.limpaIndiceOrfao(s);
     if (!s.remove.empty()) {
-        rodaTroca(s, linhasAoFalhar);
+        chaves_.rodaTroca(s, linhasAoFalhar);
         return;
     }
 
     if (s.preenchimento) {
-        rodaPreenchimento(s);
+        preenchimentos_.rodaPreenchimento(s);
         return;
     }
     if (s.descarte) {
-        rodaDescarte(s);
+        preenchimentos_.rodaDescarte(s);
         return;
     }
 
-    if (s.noBancoSenhas && senhasAdiadas) {
+    if (s.noBancoSenhas && modo_ && modo_->adia(s)) {
         pulado(s, "adiado para quando a cópia tomar o lugar do banco de produção");
-        senhasAdiadas->push_back(s);
         return;
     }
     if (s.noBancoSenhas) {
@@ -191,7 +191,7 @@ void Conversao::executaItem(const steps::Statement& s) {
 
     auto erro = roda(dm_.conPrincipal, s.sql);
     if (!erro) return;
-    if (linhasAoFalhar && recusadaPelasLinhas(s)) return;
+    if (linhasAoFalhar && chaves_.recusadaPelasLinhas(s)) return;
     // Where this server refuses the statement for a known reason, the
     // statement's other way to the same end state runs instead.
     for (const auto& alt : s.alternativas) {

@@ -11,7 +11,6 @@
 #include "engine/ajustes/arquivos_seguros.h"
 #include "engine/conferencia/pontos.h"
 #include "engine/execucao/acompanhamento.h"
-#include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/copia.h"
@@ -22,14 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace engine {
-
-namespace {}  // namespace
-
-std::string Modo::descreve() const {
-    if (novo) return "Criação de um banco de dados novo (" + motivo + ")";
-    return (copia ? "Conversão numa cópia do banco de dados (" : "Conversão no próprio banco de dados (") + motivo +
-           ")";
-}
 
 Modo decideModo(const DataModule1& dm, const std::string& banco, bool respeitaCopia0) {
     if (respeitaCopia0) {
@@ -78,10 +69,10 @@ void marcaUsada(const std::string& fbk) {
     if (fs::exists(fbk, ec)) troca::renomeia(fbk, nomeUsada(fbk));
 }
 
-PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(conv), ui_(ui) {
-    producao_ = conv.vgb_dirBD;
-    modo_ = conv.motivoNoProprioBanco.empty() ? decideModo(conv.dm(), producao_, respeitaCopia0)
-                                              : Modo{false, conv.motivoNoProprioBanco};
+PelaCopia::PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, bool respeitaCopia0)
+    : conv_(conv), ui_(ui) {
+    producao_ = producao;
+    modo_ = decideModo(conv.dm(), producao_, respeitaCopia0);
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);
@@ -102,25 +93,24 @@ PelaCopia::PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0) : conv_(co
     fs::remove(troca::nomeRestaurando(producao_), ec);
 }
 
-void PelaCopia::bancoNovo() { modo_ = {false, "o arquivo não existia", true}; }
+void PelaCopia::bancoNovo() { modo_ = Modo::criacao(); }
 
 PelaCopia::~PelaCopia() {
     if (!preparada_) return;
     try {
         conv_.dm().fechaPrincipal();
-        conv_.senhasAdiadas = nullptr;
-        conv_.vgb_dirBD = producao_;
+        adiando_ = false;
         recupera(diario_);
         if (!trocou_) {
             const std::string t = "O banco de dados " + producao_ + " ficou como estava, em uso.";
             ui_.status(t);
-            conv_.registro.nota(t);
+            conv_.registroExecucao().nota(t);
         }
     } catch (const std::exception& e) {
         const std::string t = "O banco de dados " + producao_ +
                               " ficou fora de uso; a próxima execução o devolve ao uso (" + e.what() + ")";
         ui_.status(t);
-        conv_.registro.nota(t);
+        conv_.registroExecucao().nota(t);
     }
 }
 
@@ -136,16 +126,22 @@ bool PelaCopia::religa(const std::string& banco) {
     return true;
 }
 
+bool PelaCopia::adia(const steps::Statement& s) {
+    if (!adiando_) return false;
+    senhas_.push_back(s);
+    return true;
+}
+
 void PelaCopia::aplicaSenhas() {
-    conv_.senhasAdiadas = nullptr;
+    adiando_ = false;
     DataModule1& dm = conv_.dm();
     dm.databaseSenhas = dm.dirExe + "QXPLENUC.FDB";
     // Alerts name the step the statement belongs to; the run's own number stays.
-    const int passo = conv_.vgb_Cur_Atu;
-    conv_.vgb_Cur_Atu = 28;
+    const int passo = conv_.passoAtual();
+    conv_.passoAtual() = 28;
     for (const auto& item : steps::catalogo()[27].items)
         if (const auto* s = std::get_if<steps::Statement>(&item); s && s->noBancoSenhas) conv_.executaItem(*s);
-    conv_.vgb_Cur_Atu = passo;
+    conv_.passoAtual() = passo;
 }
 
 // What a run cut off left, seen from its record: after the exchange, the
@@ -184,13 +180,13 @@ void PelaCopia::recupera(const troca::Diario& d) {
         t = "Uma execução interrompida não chegou a mudar o banco de dados " + producao_ +
             ": ele continuou em uso como estava, e o que ela deixou ao lado dele foi removido.";
     ui_.status(t);
-    conv_.registro.nota(t);
+    conv_.registroExecucao().nota(t);
 }
 
-void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
+std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     DataModule1& dm = conv_.dm();
     ui_.status(modo_.descreve() + ".");
-    if (!modo_.copia) return;
+    if (!modo_.copia) return producao_;
 
     // The copy needs the database's size again.
     exigeEspacoLivre(fs::path(producao_).parent_path().string() + "/", troca::tamanho(producao_),
@@ -224,10 +220,11 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
                            e.what());
     }
     if (outras)
-        conv_.registro.nota(outras == 1 ? "1 conexão de outro programa foi desfeita ao tirar o banco de dados de uso"
-                                        : std::to_string(outras) +
-                                              " conexões de outros programas foram desfeitas ao tirar o banco de "
-                                              "dados de uso");
+        conv_.registroExecucao().nota(outras == 1
+                                          ? "1 conexão de outro programa foi desfeita ao tirar o banco de dados de uso"
+                                          : std::to_string(outras) +
+                                                " conexões de outros programas foram desfeitas ao tirar o banco de "
+                                                "dados de uso");
     ui_.status("Copiando BD!");
     ui_.processEvents();
     try {
@@ -244,9 +241,9 @@ void PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) {
     } catch (const fb::Error& e) {
         throw ErroExecucao("Não foi possível abrir a cópia " + copia_ + "; nada foi alterado", e.what());
     }
-    conv_.vgb_dirBD = copia_;
-    conv_.senhasAdiadas = &senhas_;
+    adiando_ = true;
     ui_.status("Cópia pronta em " + copia_);
+    return copia_;
 }
 
 // Named point: the copy's pages, checked by the engine, before the copy may
@@ -261,7 +258,7 @@ void PelaCopia::validaCopia() {
     espera.arquivo = arquivosDestaMaquina(dm.credenciais.servidor) ? copia_ : "";
     conferencia::Paginas pags;
     try {
-        pags = conferencia::validaPaginas(dm.params(copia_), espera, conv_.registro);
+        pags = conferencia::validaPaginas(dm.params(copia_), espera, conv_.registroExecucao());
     } catch (const std::exception& e) {
         throw ErroExecucao("Não foi possível validar as páginas da cópia convertida " + copia_ +
                                "; ela não foi posta no lugar de " + producao_ + ", que volta ao uso como estava",
@@ -308,11 +305,11 @@ void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f,
     });
 }
 
-bool PelaCopia::conclui() {
-    if (!preparada_) return false;
+std::string PelaCopia::conclui() {
+    if (!preparada_) return "";
     DataModule1& dm = conv_.dm();
     dm.fechaPrincipal();
-    conv_.senhasAdiadas = nullptr;
+    adiando_ = false;
     ui_.status("Gravando a cópia convertida…");
     ui_.processEvents();
     try {
@@ -331,7 +328,6 @@ bool PelaCopia::conclui() {
         throw ErroExecucao("Não foi possível pôr a cópia convertida " + copia_ + " no lugar de " + producao_, e.what());
     }
     trocou_ = true;
-    conv_.vgb_dirBD = producao_;
     // Taken meanwhile: the next free stamp, recorded before the rename.
     anterior_ = troca::renomeiaLivre(
         copia_, anterior_, [&](const std::string& q) { return troca::nomeAnterior(producao_, diario_.versao, q); },
@@ -341,11 +337,11 @@ bool PelaCopia::conclui() {
         });
     const std::string t = "Banco de dados convertido em uso: " + producao_ + "; o anterior ficou em " + anterior_;
     ui_.status(t);
-    conv_.registro.nota(t);
+    conv_.registroExecucao().nota(t);
     if (!senhas_.empty()) aplicaSenhas();
     trava_->apaga();
     preparada_ = false;
-    return true;
+    return producao_;
 }
 
 }  // namespace engine

@@ -13,24 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/execucao/contexto.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/run_ui.h"
+#include "engine/modos/modo.h"
 #include "engine/modos/troca.h"
 #include "steps/catalogue.h"
 
 namespace engine {
-
-class Conversao;
-class DataModule1;
-
-// Which way a run changes an existing database, and why; or that it makes a
-// new one (no file where ToRv.ini points).
-struct Modo {
-    bool copia = false;
-    std::string motivo;  // "motor embutido", "COPIA=0", "servidor remoto"...
-    bool novo = false;
-    std::string descreve() const;
-};
 
 // On a copy wherever this user may read the file and write its folder on
 // this machine (the embedded engine, or a server here); else in place.
@@ -49,20 +39,19 @@ std::string pendenteDeExecucaoInterrompida(const std::string& banco);
 std::string nomeUsada(const std::string& fbk);
 void marcaUsada(const std::string& fbk);
 
-class PelaCopia {
+class PelaCopia : public ModoDeExecucao {
 public:
     // After the settings are read: decides, and on the copy path takes the
     // one-run lock of this machine and finishes or undoes what a run cut off
     // left (the exchange and the security database's change, or production
     // back in use), removing its leftover copy.
-    PelaCopia(Conversao& conv, RunUi& ui, bool respeitaCopia0 = true);
-    ~PelaCopia();  // before the exchange: the copy goes, production back in use as it was
+    PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, bool respeitaCopia0 = true);
+    ~PelaCopia() override;  // before the exchange: the copy goes, production back in use as it was
     PelaCopia(const PelaCopia&) = delete;
     PelaCopia& operator=(const PelaCopia&) = delete;
 
-    const Modo& modo() const { return modo_; }
-    // The run creates the database: nothing to copy, the steps run on the new file.
-    void bancoNovo();
+    const Modo& modo() const override { return modo_; }
+    void bancoNovo() override;
     // Held while the copy path is in use (for an undo's own exchange).
     troca::Trava* trava() { return trava_.get(); }
     // The exchange of a run cut off that this one completed ("conversao" or
@@ -72,10 +61,13 @@ public:
     // After the checks and questions, on an existing database about to
     // change (both connections closed on return). Says which way the run
     // goes; on a copy, the run's database becomes the copy.
-    void prepara(std::optional<ExecucaoUnica>& unica, int versao);
+    std::string prepara(std::optional<ExecucaoUnica>& unica, int versao) override;
+    // While the steps run on the copy, the security database's statements
+    // wait for the copy to take production's place.
+    bool adia(const steps::Statement& s) override;
     // After the steps, with the connections closed: the exchange.
-    // Returns whether the run's database changed back to production.
-    bool conclui();
+    // Returns production when the run's database changed back to it.
+    std::string conclui() override;
 
 private:
     // Work that may take long on a plant's file (taking it out of use, the
@@ -87,13 +79,13 @@ private:
     void validaCopia();
     bool religa(const std::string& banco);
 
-    Conversao& conv_;
+    Contexto& conv_;
     RunUi& ui_;
     Modo modo_;
     std::string producao_, copia_, anterior_;
     std::unique_ptr<troca::Trava> trava_;
     troca::Diario diario_;
-    bool preparada_ = false, trocou_ = false;
+    bool preparada_ = false, trocou_ = false, adiando_ = false;
     std::optional<troca::Diario> recuperada_;
     std::vector<steps::Statement> senhas_;
 };

@@ -13,7 +13,7 @@
 #include "db/servicos.h"
 #include "engine/ajustes/arquivos_seguros.h"
 #include "engine/ajustes/conexoes.h"
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/entradas.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/interrupcao.h"
@@ -56,12 +56,11 @@ void descarta(const DataModule1& dm, const std::string& banco) {
 // and nobody else has it open: it is out of use only while the file is
 // copied. False when it cannot go that way (the backup and restore serve).
 // `modo` receives the way a real run would go.
-bool copiaArquivoDe(Conversao& leitura, RunUi& ui, const std::string& para, Modo& modo) {
-    PelaCopia guarda(leitura, ui);  // one run per database, and what a cut-off run left
+bool copiaArquivoDe(Contexto& leitura, RunUi& ui, const std::string& banco, const std::string& para, Modo& modo) {
+    PelaCopia guarda(leitura, ui, banco);  // one run per database, and what a cut-off run left
     modo = guarda.modo();
     if (!guarda.modo().copia) return false;
     DataModule1& dm = leitura.dm();
-    const std::string banco = leitura.vgb_dirBD;
     {
         fb::Attachment db = fb::Attachment::open(dm.params(banco));
         if (!outrasConexoes(db, true).empty()) return false;
@@ -115,11 +114,11 @@ void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const st
 ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui, const std::string& arquivoRoteiro) {
     const AvisoDeEspera aviso(ui);
     DataModule1 prod(dirExe);
-    Conversao leitura(ui, prod);
-    leitura.leINI();
+    const std::string producao = leConfiguracao(ui, prod);
+    const std::unique_ptr<Contexto> leitura = contextoForaDeExecucao(ui, prod);
     std::error_code ec;
-    if (!fs::exists(leitura.vgb_dirBD, ec))
-        throw Recusa("O ensaio precisa de um banco de dados existente: " + leitura.vgb_dirBD + " não existe.");
+    if (!fs::exists(producao, ec))
+        throw Recusa("O ensaio precisa de um banco de dados existente: " + producao + " não existe.");
 
     // Its files are taken before anything else: a name in use stops here.
     std::unique_ptr<RoteiroEnsaio> roteiro;
@@ -143,38 +142,33 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui, const std::string& 
         ui.status("Copiando BD!");
         Modo real;
         const auto inicioCopia = std::chrono::steady_clock::now();
-        if (!copiaArquivoDe(leitura, ui, banco, real))
-            copiaPara(copia, ui, leitura.vgb_dirBD, banco, pasta.dir + "producao.fbk");
+        if (!copiaArquivoDe(*leitura, ui, producao, banco, real))
+            copiaPara(copia, ui, producao, banco, pasta.dir + "producao.fbk");
         const double copiaSegundos =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - inicioCopia).count();
         copiaPara(copia, ui, dirExe + "QXPLENUC.FDB", senhas, pasta.dir + "senhas.fbk");
-        const bool sincrona = escritaDaExecucaoReal(prod, leitura.vgb_dirBD, real);
+        const bool sincrona = escritaDaExecucaoReal(prod, producao, real);
         fb::Attachment::setForcedWrites(copia.params(banco), sincrona);
 
-        Conversao conv(ui, copia);
-        conv.configuracaoPronta = true;
-        conv.vgb_dirBD = banco;
-        conv.motivoNoProprioBanco = "o ensaio já é uma cópia";
         ContextoEnsaio contexto;
         if (roteiro) {
             copia.databasePrincipal = banco;
             copia.abrePrincipal();
-            contexto.versaoAntes = conv.getVerTORV();
+            contexto.versaoAntes = leVersaoGravada(copia.conPrincipal).efetiva();
             copia.fechaPrincipal();
-            contexto.banco = leitura.vgb_dirBD;
+            contexto.banco = producao;
             contexto.realNaCopia = real.copia;
             contexto.modoReal = real.copia ? "numa cópia do arquivo, que depois toma o lugar da produção"
                                            : "no próprio banco de dados (" + real.motivo + ")";
             contexto.escritaSincrona = sincrona;
             contexto.copiaSegundos = copiaSegundos;
             copia.observa(&roteiro->principal(), &roteiro->senhas());
-            conv.ouve(*roteiro);
         }
         const auto inicio = std::chrono::steady_clock::now();
-        conv.btnExecClick();
+        const ResultadoConversao conv = converteNoArquivo(ui, copia, banco, "o ensaio já é uma cópia", roteiro.get());
         if (conv.cancelamento) throw Recusa(*conv.cancelamento);
         r.segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-        r.alertas = conv.excecoes;
+        r.alertas = conv.alertas;
         if (roteiro) {
             roteiro->conclui(contexto);
             r.arquivos = roteiro->arquivos();

@@ -10,7 +10,7 @@
 #include "db/servicos.h"
 #include "engine/ajustes/conexoes.h"
 #include "engine/ajustes/pasta_torv.h"
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/entradas.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/execucao_unica.h"
@@ -60,15 +60,15 @@ std::string aRestaurar(const std::string& banco) {
 Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& confirmada) {
     const AvisoDeEspera aviso(ui);
     DataModule1 dm(dirExe);
-    Conversao conv(ui, dm);
-    conv.leINI();
+    const std::string banco = leConfiguracao(ui, dm);
+    const std::unique_ptr<Contexto> conv = contextoForaDeExecucao(ui, dm);
+    Registro& registro = conv->registroExecucao();
     std::error_code ec;
-    if (fs::exists(dirExe + "ToRv.ini", ec)) conv.registro.inicio(caminhoRegistro(dirExe));
-    const std::string banco = conv.vgb_dirBD;
-    conv.registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario);
+    if (fs::exists(dirExe + "ToRv.ini", ec)) registro.inicio(caminhoRegistro(dirExe));
+    registro.banco(banco, dm.credenciais.servidor, dm.credenciais.usuario);
     dm.marca = ExecucaoUnica::marcaDestaExecucao();
 
-    PelaCopia guarda(conv, ui, false);
+    PelaCopia guarda(*conv, ui, banco, false);
     if (!guarda.modo().copia)
         throw Recusa("Não é possível restaurar " + banco + " (" + guarda.modo().motivo +
                      "): a troca de arquivos precisa da pasta do banco de dados nesta máquina, com permissão de "
@@ -80,7 +80,7 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& co
     if (const auto& d = guarda.recuperada(); d && d->operacao == "restauracao") {
         r.origem = d->origem.empty() ? d->de : d->origem;
         r.desfeito = d->guarda;
-        conv.registro.nota("a restauração interrompida foi completada; o que ela substituiu ficou em " + r.desfeito);
+        registro.nota("a restauração interrompida foi completada; o que ela substituiu ficou em " + r.desfeito);
         return r;
     }
     r.origem = aRestaurar(banco);
@@ -100,7 +100,7 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& co
         if (const auto outras = outrasConexoes(db, true); !outras.empty()) {
             std::string lista;
             for (const auto& c : outras) lista += "\r  " + descreve(c);
-            if (!pergunta(conv, ui, Pergunta::OutrasConexoes,
+            if (!pergunta(*conv, ui, Pergunta::OutrasConexoes,
                           "Há outras conexões ao banco de dados " + banco + ":" + lista + "\rRestaurar mesmo assim?"))
                 throw Recusa("Há outras conexões ao banco de dados " + banco + ":" + lista + "\rNada foi alterado.");
         }
@@ -158,7 +158,7 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& co
         "Banco de dados restaurado de " + r.origem + "; o que ele substituiu ficou em " + r.desfeito +
         (deBackup ? "; a cópia de segurança ficou marcada como restaurada (" + nomeUsada(r.origem) + ")." : ".");
     ui.status(t);
-    conv.registro.nota(t);
+    registro.nota(t);
     return r;
 }
 

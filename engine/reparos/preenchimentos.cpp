@@ -4,10 +4,11 @@
 // marked so that a later run fills the rows still empty once the rows allow
 // it (a value set since is never touched). Rows a step drops are named before
 // the run and once after it.
+#include "engine/reparos/preenchimentos.h"
+
 #include <string>
 #include <vector>
 
-#include "engine/execucao/conversao.h"
 #include "engine/modos/copia.h"
 #include "engine/verificacoes/probes.h"
 
@@ -76,13 +77,21 @@ std::string preenchimentoDe(const steps::Preenchimento& p) {
 
 }  // namespace
 
-long long Conversao::vazias(const steps::Preenchimento& p) {
-    const auto r = le("SELECT COUNT(*) FROM " + p.tabela + " WHERE " + p.coluna + " IS NULL", preenchimentoDe(p));
+Preenchimentos::Preenchimentos(Contexto& ctx) : ctx_(ctx), dm_(ctx.dm()), vgb_Cur_Atu(ctx.passoAtual()) {}
+
+std::vector<std::string> Preenchimentos::tiraReparados() {
+    std::vector<std::string> r = std::move(reparados_);
+    reparados_.clear();
+    return r;
+}
+
+long long Preenchimentos::vazias(const steps::Preenchimento& p) {
+    const auto r = ctx_.le("SELECT COUNT(*) FROM " + p.tabela + " WHERE " + p.coluna + " IS NULL", preenchimentoDe(p));
     return std::stoll(r.rows.at(0).at(0).value_or("0"));
 }
 
-Impedimentos Conversao::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados,
-                                       bool preenchidoSemErro) {
+Impedimentos Preenchimentos::impedimentosDe(const steps::Preenchimento& p, bool antesDoPasso, bool tambemRelatados,
+                                            bool preenchidoSemErro) {
     Impedimentos im;
     for (const auto& i : antesDoPasso ? p.antesDoPasso : p.impedimentos) {
         if (!tambemRelatados && !i.relatadoPor.empty()) continue;
@@ -90,10 +99,10 @@ Impedimentos Conversao::impedimentosDe(const steps::Preenchimento& p, bool antes
         try {
             // Rows the fill would have failed on: it did not, so there are none.
             if (preenchidoSemErro && !i.recusadasPeloComando.empty() &&
-                !le(i.recusadasPeloComando, preenchimentoDe(p)).rows.empty())
+                !ctx_.le(i.recusadasPeloComando, preenchimentoDe(p)).rows.empty())
                 continue;
-            if (!i.quando.empty() && le(i.quando, preenchimentoDe(p)).rows.empty()) continue;
-            const std::string r = resumo(le(i.consulta, preenchimentoDe(p)), i);
+            if (!i.quando.empty() && ctx_.le(i.quando, preenchimentoDe(p)).rows.empty()) continue;
+            const std::string r = resumo(ctx_.le(i.consulta, preenchimentoDe(p)), i);
             if (!r.empty()) t += (t.empty() ? "" : "; ") + r;
         } catch (const fb::Error& e) {
             t += (t.empty() ? "" : "; ") + std::string("as linhas não puderam ser verificadas (") + e.what() + ")";
@@ -106,7 +115,7 @@ std::string Impedimentos::todos() const {
     return proprios + (!proprios.empty() && !relatados.empty() ? "; " : "") + relatados;
 }
 
-bool Conversao::preenchimentoMarcado(const steps::Preenchimento& p) {
+bool Preenchimentos::preenchimentoMarcado(const steps::Preenchimento& p) {
     return !dm_.conPrincipal
                 .query("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " + literalNome(p.tabela) +
                        " AND RDB$FIELD_NAME = " + literalNome(p.coluna) +
@@ -114,7 +123,7 @@ bool Conversao::preenchimentoMarcado(const steps::Preenchimento& p) {
                 .rows.empty();
 }
 
-void Conversao::marcaPreenchimento(const steps::Preenchimento& p, bool pendente) {
+void Preenchimentos::marcaPreenchimento(const steps::Preenchimento& p, bool pendente) {
     auto& con = dm_.conPrincipal;
     if (!p.pendente.empty() || preenchimentoMarcado(p) == pendente) return;
     // A description a person gave the column is never replaced.
@@ -127,7 +136,7 @@ void Conversao::marcaPreenchimento(const steps::Preenchimento& p, bool pendente)
     if (auto erro = roda(con, comentario)) alerta(erro->what());
 }
 
-void Conversao::rodaPreenchimento(const steps::Statement& s) {
+void Preenchimentos::rodaPreenchimento(const steps::Statement& s) {
     const steps::Preenchimento& p = *s.preenchimento;
     auto& con = dm_.conPrincipal;
     auto erro = roda(con, s.sql);
@@ -149,15 +158,15 @@ void Conversao::rodaPreenchimento(const steps::Statement& s) {
     alerta(t);
 }
 
-void Conversao::rodaDescarte(const steps::Statement& s) {
+void Preenchimentos::rodaDescarte(const steps::Statement& s) {
     const steps::Descarte& d = *s.descarte;
     auto& con = dm_.conPrincipal;
     std::string nomeadas;
     size_t n = 0;
     try {
         // Without its table nothing is dropped; the step's own statement says what is missing.
-        if (haTabela(con, d.tabela) && haLinha(d.existe)) {
-            const auto r = le(d.linhas, d.descricao + " em " + d.tabela);
+        if (haTabela(con, d.tabela) && ctx_.haLinha(d.existe)) {
+            const auto r = ctx_.le(d.linhas, d.descricao + " em " + d.tabela);
             n = r.rows.size();
             nomeadas = comoTexto(r);
         }
@@ -180,14 +189,14 @@ void Conversao::rodaDescarte(const steps::Statement& s) {
            d.efeito + " pelo passo, como previsto (" + d.rotulo + "): " + nomeadas + ". " + ondeFicam(false) + ".");
 }
 
-std::string Conversao::ondeFicam(bool antes) const {
+std::string Preenchimentos::ondeFicam(bool antes) const {
     if (copiaLigada(dm_.dirExe))
         return antes ? "Ficam guardadas na cópia de segurança desta execução"
                      : "Estão guardadas na cópia de segurança desta execução";
     return "Esta execução não faz cópia de segurança (COPIA=0 em ToRv.ini): não ficam guardadas em lugar nenhum";
 }
 
-std::string Conversao::listaPreenchimentos(int versao) {
+std::string Preenchimentos::listaPreenchimentos(int versao) {
     auto& con = dm_.conPrincipal;
     std::string lista;
     for (const auto* s : steps::comPreenchimento()) {
@@ -200,14 +209,14 @@ std::string Conversao::listaPreenchimentos(int versao) {
     return lista;
 }
 
-std::string Conversao::listaDescartes(int versao) {
+std::string Preenchimentos::listaDescartes(int versao) {
     auto& con = dm_.conPrincipal;
     std::string lista;
     for (const auto* s : steps::comDescarte()) {
         const steps::Descarte& d = *s->descarte;
-        if (d.passo <= versao || !haTabela(con, d.tabela) || !haLinha(d.existe)) continue;
+        if (d.passo <= versao || !haTabela(con, d.tabela) || !ctx_.haLinha(d.existe)) continue;
         try {
-            const auto r = le(d.linhas, d.descricao + " em " + d.tabela);
+            const auto r = ctx_.le(d.linhas, d.descricao + " em " + d.tabela);
             if (r.rows.empty()) continue;
             lista += "  " + passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(r.rows.size())) +
                      " de " + d.descricao + " (" + d.rotulo + "): " + comoTexto(r) + ".\r";
@@ -219,7 +228,7 @@ std::string Conversao::listaDescartes(int versao) {
     return lista;
 }
 
-void Conversao::reparaPreenchimentos(int versao) {
+void Preenchimentos::reparaPreenchimentos(int versao) {
     auto& con = dm_.conPrincipal;
     const int atual = vgb_Cur_Atu;
     for (const auto* s : steps::comPreenchimento()) {
@@ -227,7 +236,7 @@ void Conversao::reparaPreenchimentos(int versao) {
         // Fills of the steps this run applied were done, or alerted, just now.
         if (p.passo > versao || !haColuna(con, p.tabela, p.coluna)) continue;
         const bool marcado = preenchimentoMarcado(p);
-        if (!marcado && (p.pendente.empty() || !haLinha(p.pendente, preenchimentoDe(p)))) continue;
+        if (!marcado && (p.pendente.empty() || !ctx_.haLinha(p.pendente, preenchimentoDe(p)))) continue;
         vgb_Cur_Atu = p.passo;
         const Impedimentos im = impedimentosDe(p, false, true);
         if (!im.todos().empty()) {

@@ -2,13 +2,15 @@
 // or makes one, the swap of an old key for its replacement is one
 // transaction, the refused rows are listed before the first step, and later
 // runs make what an earlier one had to leave out.
+#include "engine/reparos/reparo.h"
+
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/conferencia/pontos.h"
 #include "engine/execucao/acompanhamento.h"
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/interrupcao.h"
 #include "engine/verificacoes/chaves.h"
 #include "engine/verificacoes/preflight.h"
 #include "engine/verificacoes/probes.h"
@@ -58,31 +60,20 @@ bool temReferida(fb::Attachment& con, const steps::Statement& s) {
 
 }  // namespace
 
-fb::Result Conversao::le(const std::string& sql, const std::string& oque) {
-    return leituras_.consulta(dm_.conPrincipal, sql, oque);
-}
+ReparoDeChaves::ReparoDeChaves(Contexto& ctx, Preenchimentos& preenchimentos)
+    : ctx_(ctx), dm_(ctx.dm()), ui_(ctx.ui()), vgb_Cur_Atu(ctx.passoAtual()), preenchimentos_(preenchimentos) {}
 
-bool Conversao::haLinha(const std::string& consulta, const std::string& oque) {
-    try {
-        return !le(consulta, oque).rows.empty();
-    } catch (const fb::Error&) {
-        // A table the query reads is missing: the statement runs and the
-        // server says what is missing, as for any other statement.
-        return true;
-    }
-}
-
-Recusadas Conversao::recusadas(const steps::Restricao& r, bool antesDoPasso) {
+Recusadas ReparoDeChaves::recusadas(const steps::Restricao& r, bool antesDoPasso) {
     const std::string q = consultaRecusadas(r, antesDoPasso);
-    return q.empty() ? Recusadas{} : recusadasDe(le(q, descreve(r) + " em " + r.tabela));
+    return q.empty() ? Recusadas{} : recusadasDe(ctx_.le(q, descreve(r) + " em " + r.tabela));
 }
 
-Conversao::Permite Conversao::restricaoPermite(const steps::Statement& s) {
+ReparoDeChaves::Permite ReparoDeChaves::restricaoPermite(const steps::Statement& s) {
     auto& con = dm_.conPrincipal;
     const steps::Restricao& r = *s.restricao;
     if (restricaoPresente(con, r)) {
         adiadas_.erase(chaveDe(r));
-        pulado(s, descreve(r) + " já existe");
+        ctx_.pulado(s, descreve(r) + " já existe");
         return Permite::Nao;
     }
     // Without its tables there are no rows to check: the statement runs and
@@ -91,7 +82,7 @@ Conversao::Permite Conversao::restricaoPermite(const steps::Statement& s) {
     // What it builds on was refused in this run: that alert already names the rows.
     if (!r.depende.empty() && adiadas_.count(r.depende)) {
         adiadas_.insert(chaveDe(r));
-        pulado(s, descreve(r) + " depende de " + r.depende + ", que não foi criada nesta execução");
+        ctx_.pulado(s, descreve(r) + " depende de " + r.depende + ", que não foi criada nesta execução");
         return Permite::Nao;
     }
     adiadas_.erase(chaveDe(r));
@@ -106,23 +97,23 @@ Conversao::Permite Conversao::restricaoPermite(const steps::Statement& s) {
     return Permite::Nao;
 }
 
-bool Conversao::recusadaPelasLinhas(const steps::Statement& s) {
+bool ReparoDeChaves::recusadaPelasLinhas(const steps::Statement& s) {
     const Recusadas rec = recusadas(*s.restricao, false);
     if (rec.vazia()) return false;
     recusa(s, rec);
     return true;
 }
 
-void Conversao::recusa(const steps::Statement& s, const Recusadas& rec) {
+void ReparoDeChaves::recusa(const steps::Statement& s, const Recusadas& rec) {
     const steps::Restricao& r = *s.restricao;
     const bool mantida = !s.remove.empty() && haRestricaoComNome(dm_.conPrincipal, r);
-    pulado(s, descreve(r) + " recusada pelas linhas (alerta a seguir)");
+    ctx_.pulado(s, descreve(r) + " recusada pelas linhas (alerta a seguir)");
     alerta(passoTabela(r) + ": " + descreve(r) + " não criada" + (mantida ? "; a chave anterior foi mantida" : "") +
            ". " + resumo(r, rec) + "." + aguardam(r));
     adiadas_.insert(chaveDe(r));
 }
 
-void Conversao::limpaIndiceOrfao(const steps::Statement& s) {
+void ReparoDeChaves::limpaIndiceOrfao(const steps::Statement& s) {
     // An index left behind by a constraint statement that never finished
     // would make the same statement fail on every later run.
     const std::string indice = indiceCriado(s);
@@ -142,13 +133,13 @@ void Conversao::limpaIndiceOrfao(const steps::Statement& s) {
     }
 }
 
-void Conversao::rodaTroca(const steps::Statement& s, bool linhasAoFalhar) {
+void ReparoDeChaves::rodaTroca(const steps::Statement& s, bool linhasAoFalhar) {
     auto& con = dm_.conPrincipal;
     const bool antiga = haRestricaoComNome(con, *s.restricao);
     const std::string remove = comoLinhas(s.remove), cria = comoLinhas(s.sql);
     try {
         // A key over a large table takes a while: reported as it goes.
-        Acompanhamento acomp(ui_, dm_.params(dm_.databasePrincipal), vgb_Cur_Atu, inicioPasso_, cria);
+        Acompanhamento acomp(ui_, dm_.params(dm_.databasePrincipal), vgb_Cur_Atu, ctx_.inicioPasso(), cria);
         acomp.executa([&] {
             fb::Transaction t = con.begin();
             if (antiga) t.execute(remove);
@@ -157,7 +148,7 @@ void Conversao::rodaTroca(const steps::Statement& s, bool linhasAoFalhar) {
         });
     } catch (const fb::Error& e) {
         // Rolled back: the old constraint is still there.
-        verificaInterrupcao();
+        if (interrupcaoPedida()) throw Interrompida(vgb_Cur_Atu);
         if (linhasAoFalhar && recusadaPelasLinhas(s)) return;
         alerta(e.what());
         return;
@@ -166,9 +157,9 @@ void Conversao::rodaTroca(const steps::Statement& s, bool linhasAoFalhar) {
     ui_.echo(cria);
 }
 
-bool Conversao::confirmaLinhasRecusadas(int versao) {
+bool ReparoDeChaves::confirmaLinhasRecusadas(int versao) {
     adiadas_.clear();
-    reparados_.clear();
+    preenchimentos_.tiraReparados();
     auto& con = dm_.conPrincipal;
     std::string lista;
     int casos = 0;
@@ -185,11 +176,12 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
         }
         ++casos;
     }
-    const std::string dados = listaPreenchimentos(versao), descartes = listaDescartes(versao);
+    const std::string dados = preenchimentos_.listaPreenchimentos(versao),
+                      descartes = preenchimentos_.listaDescartes(versao);
     // Named point: the schema against the one of the version the run starts from.
-    const std::string deriva = conferencia::antesDosPassos(con, versao, registro);
+    const std::string deriva = conferencia::antesDosPassos(con, versao, ctx_.registroExecucao());
     if (lista.empty() && dados.empty() && descartes.empty() && deriva.empty()) {
-        conta([](OuvinteExecucao& o) { o.antesDosPassos(""); });
+        ctx_.conta([](OuvinteExecucao& o) { o.antesDosPassos(""); });
         return true;
     }
     // The list's lines start with two blanks: the window may scroll them.
@@ -205,23 +197,22 @@ bool Conversao::confirmaLinhasRecusadas(int versao) {
                  "faltar, sem alterar valores já preenchidos.\r";
     if (!descartes.empty())
         texto += "Os próximos passos descartam ou substituem, como previsto, estas linhas:\r" + descartes +
-                 ondeFicam(true) + ".\r";
+                 preenchimentos_.ondeFicam(true) + ".\r";
     texto += deriva;
-    conta([&](OuvinteExecucao& o) { o.antesDosPassos(texto); });
-    return pergunta(*this, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
+    ctx_.conta([&](OuvinteExecucao& o) { o.antesDosPassos(texto); });
+    return pergunta(ctx_, ui_, Pergunta::LinhasRecusadas, texto + "Deseja continuar?");
 }
 
-void Conversao::reparaRestricoes(int versao) {
+void ReparoDeChaves::reparaRestricoes(int versao) {
     auto& con = dm_.conPrincipal;
     const int atual = vgb_Cur_Atu;
-    std::vector<std::string> feitos = std::move(reparados_);
-    reparados_.clear();
+    std::vector<std::string> feitos = preenchimentos_.tiraReparados();
     for (const auto* s : steps::comRestricao()) {
         const steps::Restricao& r = *s->restricao;
         // Later steps were applied by this run, which made them or gave their alert.
         if (r.passo > versao || !temColunas(con, r) || !temReferida(con, *s) || restricaoPresente(con, r)) continue;
         vgb_Cur_Atu = r.passo;
-        executaItem(*s);
+        ctx_.executaItem(*s);
         if (restricaoPresente(con, r)) feitos.push_back(passoTabela(r) + ": " + descreve(r) + " criada.");
     }
     vgb_Cur_Atu = atual;

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "engine/verificacoes/disco.h"
-#include "engine/verificacoes/preflight.h"
+#include "engine/verificacoes/recusa.h"
 
 namespace engine {
 

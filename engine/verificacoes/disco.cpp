@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/verificacoes/preflight.h"
+#include "engine/verificacoes/recusa.h"
 
 namespace engine {
 

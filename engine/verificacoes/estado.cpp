@@ -1,28 +1,30 @@
 #include "engine/verificacoes/estado.h"
 
 #include "db/propriedades.h"
+#include "engine/execucao/entradas.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/modos/conversao_copia.h"
+#include "engine/verificacoes/preflight.h"
 
 namespace engine {
 
-Estado leEstado(Conversao& conv) {
-    DataModule1& dm = conv.dm();
-    conv.leINI();
+Estado leEstado(RunUi& ui, DataModule1& dm) { return leEstado(dm, leConfiguracao(ui, dm)); }
+
+Estado leEstado(DataModule1& dm, const std::string& banco) {
     Estado e;
-    e.banco = conv.vgb_dirBD;
+    e.banco = banco;
     e.servidor = dm.credenciais.servidor;
     e.usuario = dm.credenciais.usuario;
 
     dm.fechaPrincipal();
-    dm.databasePrincipal = conv.vgb_dirBD;
-    e.foraDeUso = foraDeUsoPorExecucaoInterrompida(conv.vgb_dirBD);
-    e.pendente = pendenteDeExecucaoInterrompida(conv.vgb_dirBD);
+    dm.databasePrincipal = banco;
+    e.foraDeUso = foraDeUsoPorExecucaoInterrompida(banco);
+    e.pendente = pendenteDeExecucaoInterrompida(banco);
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& erro) {
         if (erro.openedElsewhere()) {
-            e.emUso = arquivoEmUso(conv.vgb_dirBD);
+            e.emUso = arquivoEmUso(banco);
             return e;
         }
         if (e.foraDeUso.empty() || !fb::foraDeUso(erro)) throw;
@@ -30,7 +32,7 @@ Estado leEstado(Conversao& conv) {
     }
     e.foraDeUso.clear();  // in use: what is left to tidy up is no concern of its users
     try {
-        e.versao = conv.getVerTORV();
+        e.versao = leVersaoGravada(dm.conPrincipal).efetiva();
         const fb::Result r =
             dm.conPrincipal.query("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE");
         e.versaoServidor = r.first("V").value_or("");

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/execucao/conversao.h"
+#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/run_ui.h"
 #include "engine/verificacoes/outras_conexoes.h"
 
 namespace engine {
@@ -27,6 +28,8 @@ struct Estado {
 
 // Reads ToRv.ini and attaches to the production database only (never the
 // security database, never creating anything). Errors pass through.
-Estado leEstado(Conversao& conv);
+Estado leEstado(RunUi& ui, DataModule1& dm);
+// The same with the settings already in `dm` and `banco` as ToRv.ini names it.
+Estado leEstado(DataModule1& dm, const std::string& banco);
 
 }  // namespace engine

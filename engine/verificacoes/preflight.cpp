@@ -4,7 +4,6 @@
 #include <set>
 #include <utility>
 
-#include "engine/execucao/conversao.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/execucao/run_ui.h"
@@ -87,14 +86,14 @@ std::string nomeDa(Pergunta p) {
     return "pergunta";
 }
 
-bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto) {
+bool pergunta(Contexto& conv, RunUi& ui, Pergunta p, const std::string& texto) {
     const bool sim = ui.confirma(p, texto);
     // A signal closes the open question: its "Não" is nobody's answer.
     if (interrupcaoPedida()) {
-        conv.registro.perguntaInterrompida(texto);
-        throw Interrompida(conv.vgb_Cur_Atu);
+        conv.registroExecucao().perguntaInterrompida(texto);
+        throw Interrompida(conv.passoAtual());
     }
-    conv.registro.pergunta(texto, sim);
+    conv.registroExecucao().pergunta(texto, sim);
     return sim;
 }
 
@@ -153,7 +152,7 @@ std::string maisNovaQueOPrograma(int versao) {
            std::to_string(steps::kUltimaVersao) + "). Use a versão mais recente do CVTORV.";
 }
 
-Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, bool naCopia) {
+Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, bool perguntaConexoes, bool naCopia) {
     DataModule1& dm = conv.dm();
     Plano p;
     p.existe = existe;
@@ -167,13 +166,12 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
         return p;
     }
     dm.fechaPrincipal();
-    dm.databasePrincipal = conv.vgb_dirBD;
+    dm.databasePrincipal = banco;
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& e) {
-        const std::string x = explicaAbertura(e, conv.vgb_dirBD);
-        throw ErroExecucao(x.empty() ? "Não foi possível abrir o banco de dados " + conv.vgb_dirBD + onde : x,
-                           e.what());
+        const std::string x = explicaAbertura(e, banco);
+        throw ErroExecucao(x.empty() ? "Não foi possível abrir o banco de dados " + banco + onde : x, e.what());
     }
     abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas + onde);
     fb::Attachment& db = dm.conPrincipal;
@@ -181,13 +179,13 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
     // Known as this application's before anything of it is read.
     const Catalogo cat(db);
     const auto faltam = falta(cat);
-    const std::string naoEDoTorv = "O banco de dados " + conv.vgb_dirBD + " não é do TORV: faltam " + junta(faltam) +
+    const std::string naoEDoTorv = "O banco de dados " + banco + " não é do TORV: faltam " + junta(faltam) +
                                    ". Nada foi alterado; confira se DIRETORIO em " + dm.dirExe +
                                    "ToRv.ini aponta a base de dados do TORV.";
     if (!cat.tabelas.count("OP_PARAM")) throw Recusa(naoEDoTorv);
     p.gravada = versaoDe(conv.leituras().consulta(db, kLeVersao, "versão gravada em OP_PARAM"));
     if (p.gravada.texto)
-        throw Recusa("OP_PARAM.VER_CV de " + conv.vgb_dirBD + " contém \"" + *p.gravada.texto +
+        throw Recusa("OP_PARAM.VER_CV de " + banco + " contém \"" + *p.gravada.texto +
                      "\", que não é um número de versão. Nada foi alterado; grave em VER_CV o número da versão do "
                      "banco (0 a " +
                      std::to_string(steps::kUltimaVersao) + ") e execute novamente.");
@@ -205,7 +203,7 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
             p.intocado = naoEDoTorv;
             p.intocadoNaTela = false;
         } else if (semProva > 1) {
-            p.intocado = p.gravada.descreve() + ", mas " + conv.vgb_dirBD + " não tem o que os passos depois do " +
+            p.intocado = p.gravada.descreve() + ", mas " + banco + " não tem o que os passos depois do " +
                          std::to_string(p.inferida.versao) + " criam (como " +
                          steps::evidencias()[steps::evidencias().size() - semProva].descricao() +
                          "): nada foi alterado nem reparado. Confira se DIRETORIO aponta o banco certo, ou grave em "
@@ -247,15 +245,14 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
             }
             const std::string quantas = std::to_string(outras.size()) + (outras.size() == 1 ? " conexão" : " conexões");
             if (!pergunta(conv, ui, Pergunta::OutrasConexoes,
-                          "Há outras conexões ao banco de dados " + conv.vgb_dirBD + " (" + quantas + "):" + lista +
+                          "Há outras conexões ao banco de dados " + banco + " (" + quantas + "):" + lista +
                               (naCopia ? "\rA conversão numa cópia tira o banco de dados de uso: "
                                          "essas conexões serão desfeitas e o que não gravaram se perde."
                                        : "") +
                               "\rContinuar mesmo assim?"))
-                throw Cancelada(
-                    nomeDa(Pergunta::OutrasConexoes),
-                    "Há outras conexões ao banco de dados " + conv.vgb_dirBD + ":" + lista + "\rNada foi alterado.");
-            conv.registro.outrasConexoes(quem);
+                throw Cancelada(nomeDa(Pergunta::OutrasConexoes),
+                                "Há outras conexões ao banco de dados " + banco + ":" + lista + "\rNada foi alterado.");
+            conv.registroExecucao().outrasConexoes(quem);
         }
     }
     return p;
@@ -263,10 +260,11 @@ Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes, b
 
 void gravaVersaoAcordada(fb::Attachment& db, int versao) { gravaVersao(db, versao); }
 
-Plano antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia) {
+Plano antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, const std::string& modo,
+                   const std::function<bool(int)>& confirmaLinhas, std::optional<int>* naCopia) {
     Plano p;
     try {
-        p = verifica(conv, ui, existe, true, naCopia != nullptr);
+        p = verifica(conv, ui, banco, existe, true, naCopia != nullptr);
     } catch (...) {
         // A refused run leaves nobody attached to either database.
         conv.dm().fechaPrincipal();
@@ -276,7 +274,7 @@ Plano antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* 
     if (!p.existe || !p.muda) return p;
     // The last question, on the rows as they stand and the version the run starts from.
     try {
-        if (!conv.confirmaLinhasRecusadas(p.retomaDe.value_or(p.gravada.efetiva())))
+        if (!confirmaLinhas(p.retomaDe.value_or(p.gravada.efetiva())))
             throw Cancelada(nomeDa(Pergunta::LinhasRecusadas),
                             "Conversão cancelada: há linhas que os próximos passos recusam. Nada foi alterado.");
     } catch (...) {
@@ -284,13 +282,13 @@ Plano antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* 
         conv.dm().fechaSenhas();
         throw;
     }
-    conv.registro.modo(conv.modo);
+    conv.registroExecucao().modo(modo);
     if (naCopia) {
         *naCopia = p.retomaDe;
         return p;
     }
     if (copiaLigada(conv.dm().dirExe))
-        p.copia = copiaAntes(conv.dm(), ui, conv.vgb_dirBD, p.gravada.efetiva(), &conv.registro);
+        p.copia = copiaAntes(conv.dm(), ui, banco, p.gravada.efetiva(), &conv.registroExecucao());
     if (p.retomaDe) gravaVersao(conv.dm().conPrincipal, *p.retomaDe);
     return p;
 }

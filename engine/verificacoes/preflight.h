@@ -5,6 +5,7 @@
 // from. A check that fails or a question declined changes nothing.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,27 +13,15 @@
 #include <vector>
 
 #include "db/firebird.h"
+#include "engine/execucao/contexto.h"
+#include "engine/verificacoes/recusa.h"
 #include "steps/evidencias.h"
 
 namespace engine {
 
-class Conversao;
+class Registro;
 class RunUi;
 enum class Pergunta;
-
-// A check refused the run; nothing was changed.
-class Recusa : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The answer "Não" to a question before the run changed anything. The text
-// says what was found; `pergunta` names the question for the run log.
-class Cancelada : public Recusa {
-public:
-    Cancelada(std::string qual, const std::string& texto) : Recusa(texto), pergunta(std::move(qual)) {}
-    std::string pergunta;
-};
 
 // Short name of a question, as the run log records a declined one.
 std::string nomeDa(Pergunta p);
@@ -40,7 +29,7 @@ std::string nomeDa(Pergunta p);
 // Asks through the front end and records the question and the answer in the
 // run log. A question closed by a request to end is logged unanswered and
 // throws Interrompida.
-bool pergunta(Conversao& conv, RunUi& ui, Pergunta p, const std::string& texto);
+bool pergunta(Contexto& conv, RunUi& ui, Pergunta p, const std::string& texto);
 
 // OP_PARAM.VER_CV as it stands, told apart the ways the run reads as 0.
 struct VersaoGravada {
@@ -76,21 +65,27 @@ struct Plano {
     std::string copia;           // the backup made before the first change ("" none)
 };
 
-// The checks alone (they change nothing). Refusals throw Recusa; a database
-// that cannot be opened throws fb::Error with the reason in Portuguese first.
-// `naCopia`: the run goes on a copy, whose shutdown of production disconnects
-// the other clients; the question about them says so.
-Plano verifica(Conversao& conv, RunUi& ui, bool existe, bool perguntaConexoes = true, bool naCopia = false);
+// The checks alone (they change nothing) on the database `banco`. Refusals
+// throw Recusa; a database that cannot be opened throws fb::Error with the
+// reason in Portuguese first. `naCopia`: the run goes on a copy, whose
+// shutdown of production disconnects the other clients; the question about
+// them says so.
+Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, bool perguntaConexoes = true,
+               bool naCopia = false);
 
 // The checks and every question that may decline the run, then the backup of
 // an existing database about to change and the version agreed on: nothing is
 // written before the last answer. Returns what the checks found, with the
 // path of the backup ("" when none was made). A declined question throws
 // Cancelada.
+// `confirmaLinhas` is the last question, on the rows the pending steps refuse
+// from the version given (false: declined); `modo` is how the run is made, for
+// the run log.
 // `naCopia` set: the run goes on a copy of the file, which is its way back: no
 // backup, and the version agreed on is handed back there for the copy
 // instead of being written to production.
-Plano antesDeMudar(Conversao& conv, RunUi& ui, bool existe, std::optional<int>* naCopia = nullptr);
+Plano antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bool existe, const std::string& modo,
+                   const std::function<bool(int)>& confirmaLinhas, std::optional<int>* naCopia = nullptr);
 void gravaVersaoAcordada(fb::Attachment& db, int versao);
 
 // "O banco de dados está na versão 99, mais nova que a deste programa (45)."

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/entradas.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/restauracao.h"
 #include "engine/verificacoes/estado.h"
@@ -37,14 +37,12 @@ Situacao leSituacao(const std::string& dirExe) {
     s.pasta = dirExe;
     SemTela ui;
     DataModule1 dm(dirExe);
-    Conversao conv(ui, dm);
     try {
-        conv.leINI();
+        s.banco = leConfiguracao(ui, dm);
     } catch (const std::exception& e) {
         s.erro = e.what();
         return s;
     }
-    s.banco = conv.vgb_dirBD;
     s.servidor = dm.credenciais.servidor;
     s.restauravel = aRestaurar(s.banco);
     try {
@@ -53,7 +51,7 @@ Situacao leSituacao(const std::string& dirExe) {
         const bool fora = !foraDeUsoPorExecucaoInterrompida(s.banco).empty();
         s.existe = fora || bancoExiste(dm.params(s.banco));
         if (!s.existe) return s;
-        const Estado e = leEstado(conv);
+        const Estado e = leEstado(dm, s.banco);
         s.foraDeUso = e.foraDeUso;
         if (e.foraDeUso.empty()) s.versao = e.versao;
     } catch (const std::exception& e) {
