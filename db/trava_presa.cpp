@@ -6,16 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "db/a_parte.h"
 namespace fb {
 
 namespace {
@@ -169,40 +167,16 @@ void lancaFirebirdTravado() {
 void chamadaVigiada(const std::function<void()>& chamada, const std::string& host, std::chrono::milliseconds limite,
                     const std::function<std::optional<TravaPresa>()>& procura) {
     if (travado) lancaFirebirdTravado();
-    // Shared with the call's thread, which may outlive this frame when left behind.
-    struct Estado {
-        std::mutex m;
-        std::condition_variable fim;
-        bool terminou = false;
-        std::exception_ptr erro;
-    };
-    auto e = std::make_shared<Estado>();
-    std::thread t([e, chamada] {
-        std::exception_ptr erro;
-        try {
-            chamada();
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        std::lock_guard<std::mutex> g(e->m);
-        e->erro = erro;
-        e->terminou = true;
-        e->fim.notify_all();
-    });
-    std::unique_lock<std::mutex> g(e->m);
-    while (!e->fim.wait_for(g, limite, [&] { return e->terminou; })) {
+    ChamadaAParte c(chamada);
+    while (!c.espera(limite)) {
         if (!procura && !pelaPastaDeTravas(host)) continue;
-        g.unlock();
         auto presa = procura ? procura() : procuraTravaPresa();
-        g.lock();
-        if (!presa || e->terminou) continue;
+        if (!presa || c.espera(std::chrono::milliseconds(0))) continue;
         // The call waits on a mutex nobody will release: it stays behind.
-        t.detach();
+        c.abandona();
         abandonaPorTrava(std::move(*presa));
     }
-    g.unlock();
-    t.join();
-    if (e->erro) std::rethrow_exception(e->erro);
+    c.resultado();
 }
 
 }  // namespace fb

@@ -369,23 +369,10 @@ void TForm1::btnRestaurarClick() {
                               : "O arquivo " + origem + "\rsubstituirá " + banco) +
                     ".\rO banco de dados atual fica guardado ao lado dele (.desfeito).")))
         return;
-    emExecucao_ = true;
-    btnExec->setEnabled(false);
-    btnRestaurar->setEnabled(false);
-    btnVerificar->setEnabled(false);
     QString erro;
-    try {
-        engine::restaura(DataModule1.dirExe, *this, origem);
-    } catch (const engine::Interrompida&) {
-        status("Restauração interrompida; nada foi alterado.");
-        encerraInterrompida("restauração interrompida; nada foi alterado");
+    if (!avulsa([&] { engine::restaura(DataModule1.dirExe, *this, origem); },
+                "Restauração interrompida; nada foi alterado.", "restauração interrompida; nada foi alterado", erro))
         return;
-    } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
-    }
-    emExecucao_ = false;
-    btnExec->setEnabled(true);
-    btnVerificar->setEnabled(true);
     lblSituacao->le(DataModule1.dirExe);
     if (!erro.isEmpty()) mostraErro(erro);
 }
@@ -393,28 +380,35 @@ void TForm1::btnRestaurarClick() {
 void TForm1::btnVerificarClick() {
     // Read only, but never beside a run or a restore: one thing at a time.
     if (emExecucao_ || DataModule1.dirExe.empty()) return;
+    QString erro;
+    if (!avulsa([&] { engine::conferencia::relata(*this, DataModule1); },
+                "Verificação interrompida; nada foi alterado.", "verificação interrompida; nada foi alterado", erro))
+        return;
+    habilitaRestaurar();
+    if (!erro.isEmpty()) {
+        status("Esquema não verificado.");
+        mostraErro(erro);
+    }
+}
+
+bool TForm1::avulsa(const std::function<void()>& f, const char* interrompida, const char* porque, QString& erro) {
     emExecucao_ = true;
     btnExec->setEnabled(false);
     btnRestaurar->setEnabled(false);
     btnVerificar->setEnabled(false);
-    QString erro;
     try {
-        engine::conferencia::relata(*this, DataModule1);
+        f();
     } catch (const engine::Interrompida&) {
-        status("Verificação interrompida; nada foi alterado.");
-        encerraInterrompida("verificação interrompida; nada foi alterado");
-        return;
+        status(interrompida);
+        encerraInterrompida(porque);
+        return false;
     } catch (const std::exception& e) {
         erro = QString::fromUtf8(e.what());
     }
     emExecucao_ = false;
     btnExec->setEnabled(true);
     btnVerificar->setEnabled(true);
-    habilitaRestaurar();
-    if (!erro.isEmpty()) {
-        status("Esquema não verificado.");
-        mostraErro(erro);
-    }
+    return true;
 }
 
 bool TForm1::FormKeyDown(int key) {

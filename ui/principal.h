@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,6 +139,11 @@ private:
     // A request to end arrived during a run: the status says where it
     // stopped for a moment, then the process ends with 1.
     void encerraInterrompida(const char* porque);
+    // Work beside the runs (an undo, a schema check), one thing at a time:
+    // the buttons are off while `f` runs. A request to end meanwhile ends
+    // the process (false; `interrompida` is shown, `porque` logged);
+    // otherwise true, with an error's text in `erro`.
+    bool avulsa(const std::function<void()>& f, const char* interrompida, const char* porque, QString& erro);
     // The bar is busy while a statement waits for a lock or runs long
     // without a row count; otherwise it shows `pos`.
     void atualizaBarra();

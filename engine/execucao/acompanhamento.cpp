@@ -3,13 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
-#include <mutex>
 #include <regex>
-#include <thread>
 
+#include "db/a_parte.h"
 #include "engine/execucao/interrupcao.h"
 
 namespace engine {
@@ -66,26 +63,9 @@ Acompanhamento::~Acompanhamento() {
 }
 
 void executaAParte(const std::function<void()>& f, const std::function<void()>& aCada) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool fim = false;
-    std::exception_ptr erro;
-    std::thread t([&] {
-        try {
-            f();
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        std::lock_guard<std::mutex> g(m);
-        fim = true;
-        cv.notify_all();
-    });
+    fb::ChamadaAParte chamada(f);
     auto recancela = Acompanhamento::Relogio::now() + std::chrono::seconds(1);
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> l(m);
-            if (cv.wait_for(l, std::chrono::milliseconds(100), [&] { return fim; })) break;
-        }
+    while (!chamada.espera(std::chrono::milliseconds(100))) {
         aCada();
         // A cancel that reached the attachment between two statements meets
         // nothing to cancel: asked again until the statement under way ends.
@@ -94,8 +74,7 @@ void executaAParte(const std::function<void()>& f, const std::function<void()>& 
             recancela = Acompanhamento::Relogio::now() + std::chrono::seconds(1);
         }
     }
-    t.join();
-    if (erro) std::rethrow_exception(erro);
+    chamada.resultado();
 }
 
 void Acompanhamento::executa(const std::function<void()>& f) {

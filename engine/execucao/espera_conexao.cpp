@@ -1,9 +1,8 @@
 #include "engine/execucao/espera_conexao.h"
 
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <thread>
+
+#include "db/a_parte.h"
 
 namespace engine {
 
@@ -22,45 +21,28 @@ AvisoDeEspera::AvisoDeEspera(RunUi& ui) {
             conecta();
             return;
         }
-        std::mutex m;
-        std::condition_variable cv;
-        bool fim = false;
-        std::exception_ptr erro;
-        std::thread t([&] {
-            try {
-                conecta();
-            } catch (...) {
-                erro = std::current_exception();
-            }
-            std::lock_guard<std::mutex> g(m);
-            fim = true;
-            cv.notify_all();
-        });
+        fb::ChamadaAParte chamada(conecta);
         const auto inicio = std::chrono::steady_clock::now();
         auto proximo = inicio + AvisoDeEspera::kIntervalo;
         bool avisou = false;
-        {
-            std::unique_lock<std::mutex> l(m);
-            while (!cv.wait_for(l, std::chrono::milliseconds(100), [&] { return fim; })) {
-                l.unlock();
-                ui.processEvents();
-                if (std::chrono::steady_clock::now() >= proximo) {
-                    const auto s =
-                        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - inicio);
-                    ui.status(semResposta(p, static_cast<long>(s.count())));
-                    avisou = true;
-                    proximo += AvisoDeEspera::kIntervalo;
-                }
-                l.lock();
+        while (!chamada.espera(std::chrono::milliseconds(100))) {
+            ui.processEvents();
+            if (std::chrono::steady_clock::now() >= proximo) {
+                const auto s =
+                    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - inicio);
+                ui.status(semResposta(p, static_cast<long>(s.count())));
+                avisou = true;
+                proximo += AvisoDeEspera::kIntervalo;
             }
         }
-        t.join();
-        if (!erro) return;
-        if (!avisou) std::rethrow_exception(erro);
+        if (!avisou) {
+            chamada.resultado();
+            return;
+        }
         // After a long silence the library's text alone ("connection
         // rejected") would not say what happened.
         try {
-            std::rethrow_exception(erro);
+            chamada.resultado();
         } catch (const fb::Error& e) {
             const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - inicio);
             throw fb::Error("O servidor " + p.host + " aceitou a conexão, mas não respondeu em " +
