@@ -1,3 +1,4 @@
+// A missing production database created and filled from the baseline script.
 #include "baseline/criacao.h"
 
 #include <fcntl.h>

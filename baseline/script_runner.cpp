@@ -1,3 +1,4 @@
+// The baseline script run statement by statement on one attachment.
 #include "baseline/script_runner.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The console's run: the folder found, one press of "Executar", its exit status.
 #include "cli/console.h"
 
 #include <unistd.h>

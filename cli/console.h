@@ -1,3 +1,4 @@
+// cvtorv --console and its companions (--estado, --verificar): the entry points.
 #pragma once
 
 #include <string>

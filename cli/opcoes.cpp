@@ -1,3 +1,4 @@
+// The command line's table of options, read for the window and the console.
 #include "cli/opcoes.h"
 
 #include <QCommandLineOption>

@@ -1,3 +1,4 @@
+// The RAII layer over the Firebird 3 client's OO API.
 #include "db/firebird.h"
 
 #include <firebird/Interface.h>

@@ -1,3 +1,4 @@
+// A limit on how long the client library waits for a server's answer.
 #include "db/guarda_rede.h"
 
 #include <dirent.h>

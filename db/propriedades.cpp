@@ -1,3 +1,4 @@
+// The shutdown state of a database and the way back to normal use, through the service manager.
 #include "db/propriedades.h"
 
 #include <ibase.h>

@@ -1,3 +1,4 @@
+// Backup and restore through the service manager, bounded and stoppable.
 #include "db/servicos.h"
 
 #include <firebird/Interface.h>

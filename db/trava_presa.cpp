@@ -1,3 +1,4 @@
+// Finding a mutex of the lock folder held by a thread that is gone.
 #include "db/trava_presa.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The engine's online validation of a database's pages.
 #include "db/validacao.h"
 
 #include <ibase.h>

@@ -1,3 +1,4 @@
+// The migration steps as data, in order.
 #include "steps/catalogue.h"
 
 #include <algorithm>

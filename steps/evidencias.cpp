@@ -1,3 +1,4 @@
+// What a database holds that tells which steps reached it.
 #include "steps/evidencias.h"
 
 namespace steps {

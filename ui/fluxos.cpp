@@ -1,3 +1,4 @@
+// The question of step 18: which pre-registered production flow.
 #include "ui/fluxos.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// The main window: "Executar", status, progress, statements and alerts.
 #include "ui/principal.h"
 
 #include <QApplication>

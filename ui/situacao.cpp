@@ -1,3 +1,4 @@
+// The main window's lines about its folder, database and version.
 #include "ui/situacao.h"
 
 #include <QEventLoop>

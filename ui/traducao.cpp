@@ -1,3 +1,4 @@
+// Qt's own texts in Portuguese.
 #include "ui/traducao.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The tool's modal message box.
 #include "ui/umessage.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Fonts and window placement shared by the window and the dialogs.
 #include "ui/vcl.h"
 
 #include <QApplication>

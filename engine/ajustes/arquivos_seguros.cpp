@@ -1,3 +1,4 @@
+// Files created, opened and removed without following links.
 #include "engine/ajustes/arquivos_seguros.h"
 
 #include <fcntl.h>

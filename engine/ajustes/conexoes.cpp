@@ -1,3 +1,4 @@
+// The two connections (production, security database) and their settings.
 #include "engine/ajustes/conexoes.h"
 
 namespace engine {

@@ -1,3 +1,4 @@
+// ToRv.ini's lines checked before any value is used.
 #include "engine/ajustes/leitura_ini.h"
 
 #include <ini.h>

@@ -1,3 +1,4 @@
+// Finding the host application's folder (--dir, the executable's, the remembered one).
 #include "engine/ajustes/pasta_torv.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// Building each version's schema on an empty database in a private folder.
 #include "engine/conferencia/construcao.h"
 
 #include <stdlib.h>

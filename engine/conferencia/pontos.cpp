@@ -1,3 +1,4 @@
+// The schema and page checks at the driver's named points.
 #include "engine/conferencia/pontos.h"
 
 #include <fcntl.h>

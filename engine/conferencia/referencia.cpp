@@ -1,3 +1,4 @@
+// The schemas of every version, as the program carries them.
 #include "engine/conferencia/referencia.h"
 
 #include <map>

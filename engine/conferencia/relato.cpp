@@ -1,3 +1,4 @@
+// The schema check said through a front end.
 #include "engine/conferencia/relato.h"
 
 #include "engine/execucao/interrupcao.h"

@@ -1,3 +1,4 @@
+// --verificar: the database against its version's schema, read only.
 #include "engine/conferencia/verificacao.h"
 
 #include <filesystem>

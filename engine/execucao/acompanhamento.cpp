@@ -1,3 +1,4 @@
+// Long statements reported as they run, and cancelled on a signal.
 #include "engine/execucao/acompanhamento.h"
 
 #include <unistd.h>

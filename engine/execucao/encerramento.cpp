@@ -1,3 +1,4 @@
+// The process ends with its run's status, not waiting on exit handlers.
 #include "engine/execucao/encerramento.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// A server that does not answer an attachment, said while the run waits.
 #include "engine/execucao/espera_conexao.h"
 
 #include <thread>

@@ -1,3 +1,4 @@
+// One run per database: the attachment that marks a run.
 #include "engine/execucao/execucao_unica.h"
 
 #include "engine/verificacoes/quem_usa.h"

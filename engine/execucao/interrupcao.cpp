@@ -1,3 +1,4 @@
+// SIGINT, SIGTERM and SIGHUP: the running statement cancelled, the run stopped.
 #include "engine/execucao/interrupcao.h"
 
 #include <fcntl.h>

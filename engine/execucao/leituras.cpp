@@ -1,3 +1,4 @@
+// Queries on the plant's rows outside the steps, reported and stoppable.
 #include "engine/execucao/leituras.h"
 
 #include "engine/execucao/acompanhamento.h"

@@ -1,3 +1,4 @@
+// The run log, ToRv.log.
 #include "engine/execucao/registro.h"
 
 #include <sys/stat.h>

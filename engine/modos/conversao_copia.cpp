@@ -1,3 +1,4 @@
+// The upgrade on a copy of the file and its exchange with production.
 #include "engine/modos/conversao_copia.h"
 
 #include <unistd.h>

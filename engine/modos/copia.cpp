@@ -1,3 +1,4 @@
+// The backup written before the first step.
 #include "engine/modos/copia.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The rehearsal: the upgrade on restored copies, dropped afterwards.
 #include "engine/modos/ensaio.h"
 
 #include <unistd.h>

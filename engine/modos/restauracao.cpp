@@ -1,3 +1,4 @@
+// The undo: the previous file or the newest backup put back.
 #include "engine/modos/restauracao.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The files of the exchange: the copy, the atomic rename, the record of an exchange under way.
 #include "engine/modos/troca.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// What DIRETORIO names, checked before anything is attached.
 #include "engine/verificacoes/caminho_banco.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The steps' required constraints against a database's rows.
 #include "engine/verificacoes/chaves.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The disk beside a database: visibility and free space.
 #include "engine/verificacoes/disco.h"
 
 #include <sys/statvfs.h>

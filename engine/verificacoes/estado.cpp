@@ -1,3 +1,4 @@
+// --estado: where a database stands, read without running anything.
 #include "engine/verificacoes/estado.h"
 
 #include "db/propriedades.h"

@@ -1,3 +1,4 @@
+// Whether the production database exists.
 #include "engine/verificacoes/existencia.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Who else is attached, from the monitoring tables.
 #include "engine/verificacoes/outras_conexoes.h"
 
 #include "engine/execucao/execucao_unica.h"

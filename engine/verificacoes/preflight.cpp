@@ -1,3 +1,4 @@
+// The checks and questions before the first change of a run.
 #include "engine/verificacoes/preflight.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The catalogue probes of the guarded statement forms.
 #include "engine/verificacoes/probes.h"
 
 namespace engine {

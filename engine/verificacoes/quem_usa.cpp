@@ -1,3 +1,4 @@
+// Which processes of this machine hold a file open.
 #include "engine/verificacoes/quem_usa.h"
 
 #include <dirent.h>

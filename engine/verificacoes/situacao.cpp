@@ -1,3 +1,4 @@
+// What the main window says about its folder.
 #include "engine/verificacoes/situacao.h"
 
 #include <exception>
