@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -122,6 +123,43 @@ TEST(Instalacao, NewAndExistingDatabasesUnderAnyPathAsRootOrNobody) {
             EXPECT_FALSE(fs::exists(servidorCwd / sub)) << servidorCwd;
         }
     }
+}
+
+// The embedded engine's lock folder belongs to another user, as /tmp/firebird
+// does after root used the engine on a machine without the server's group
+// firebird: the run says so in one sentence, with the engine's text below it,
+// and the database is left as it was.
+TEST(Instalacao, LockFolderOfAnotherUserIsSaidAndNothingChanges) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs the program as nobody beside a folder of root's: needs root";
+    testdb::Harness h("travasAlheias", false);
+    const std::string pasta = h.dir + "Produção";
+    fs::create_directories(pasta);
+    fs::permissions(pasta, fs::perms::all);
+    const std::string alvo = pasta + "/TORV.FDB";
+    existente(alvo);
+    escreveIni(h.dir, alvo, "");
+    const auto conteudo = [](const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string antes = conteudo(alvo);
+
+    char modelo[] = "/tmp/cvtorv-travas-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const std::string travas = modelo;
+    fs::permissions(travas, fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
+    const Saida s = testdb::rodaComando("cd / && FIREBIRD_LOCK='" + travas + "' " + testdb::comoNobody() +
+                                        " --console --fluxo 0 --dir '" + h.dir + "'");
+    fs::remove_all(travas);
+
+    EXPECT_EQ(s.status, 1) << s.out << s.err;
+    const std::string tudo = s.out + s.err;
+    EXPECT_NE(tudo.find("O motor embutido do Firebird não pode usar a pasta de travas " + travas +
+                        " (do usuário root, grupo root, modo 0770): execute o programa como esse usuário ou como root"),
+              std::string::npos)
+        << tudo;
+    EXPECT_NE(tudo.find("Permission denied"), std::string::npos) << tudo;
+    EXPECT_EQ(conteudo(alvo), antes);
 }
 
 TEST(Instalacao, DatabaseInAFolderOnlyTheServerCanReadIsMigratedNotRecreated) {

@@ -95,7 +95,11 @@ void Conversao::btnExecClick() {
             registro.interrompido(e.what());
             throw;
         }
-        ErroExecucao erro(fazendo_, e.what());
+        // Any attachment of the embedded engine may meet a lock folder this
+        // user may not use: that is said instead of what the run was doing.
+        const auto* f = dynamic_cast<const fb::Error*>(&e);
+        const std::string travas = f ? explicaPastaDeTravas(*f) : "";
+        ErroExecucao erro(travas.empty() ? fazendo_ : travas, e.what());
         registro.interrompido(erro.what());
         throw erro;
     }

@@ -1,10 +1,14 @@
 // What DIRETORIO names, checked before anything is attached.
 #include "engine/verificacoes/caminho_banco.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
+#include "db/trava_presa.h"
 #include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/recusa.h"
 
@@ -46,6 +50,32 @@ void exigeCaminhoDoBanco(const std::string& banco, const std::string& servidor, 
     if (::stat(pasta.c_str(), &p) == 0 && !S_ISDIR(p.st_mode))
         throw Recusa(pasta + ", onde DIRETORIO em " + ini + " pede a base de dados " + banco +
                      ", é um arquivo e não uma pasta: corrija DIRETORIO e execute novamente. Nada foi criado.");
+}
+
+namespace {
+
+// " (do usuário X, grupo Y, modo 0770)" of a folder, "" when it cannot be read.
+std::string donoDa(const std::string& pasta) {
+    struct stat st;
+    if (::stat(pasta.c_str(), &st) != 0) return "";
+    const passwd* u = ::getpwuid(st.st_uid);
+    const group* g = ::getgrgid(st.st_gid);
+    char modo[8];
+    std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return " (do usuário " + (u ? std::string(u->pw_name) : std::to_string(st.st_uid)) + ", grupo " +
+           (g ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", modo " + modo + ")";
+}
+
+}  // namespace
+
+std::string explicaPastaDeTravas(const fb::Error& e) {
+    const std::string t = e.what();
+    const std::string travas = fb::pastaDeTravas();
+    if (!contem(t, "directive access failed") || !contem(t, "Permission denied") || !contem(t, travas.c_str()))
+        return "";
+    return "O motor embutido do Firebird não pode usar a pasta de travas " + travas + donoDa(travas) +
+           ": execute o programa como esse usuário ou como root (ou, com o pacote firebird3.0-server instalado, "
+           "como membro do grupo firebird) e execute novamente; nada foi alterado";
 }
 
 std::string explicaAbertura(const fb::Error& e, const std::string& banco) {

@@ -18,6 +18,11 @@ void exigeCaminhoDoBanco(const std::string& banco, const std::string& servidor, 
 // server's text alone would not say what to do ("" otherwise).
 std::string explicaAbertura(const fb::Error& e, const std::string& banco);
 
+// The first line for an error of the embedded engine refused its lock folder
+// (it belongs to another user: without the group firebird, that of no server
+// installed, it is the first user's since boot); "" for any other error.
+std::string explicaPastaDeTravas(const fb::Error& e);
+
 // The same for an error of creating a missing database.
 std::string explicaCriacao(const fb::Error& e, const std::string& banco, const std::string& ini);
 
