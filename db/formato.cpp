@@ -67,14 +67,14 @@ std::optional<Ods> leOds(const std::string& arquivo) {
     return Ods{static_cast<int>(ods & ~kMarcaFirebird), static_cast<int>(le16(h + kOdsMenor))};
 }
 
-std::string descreveFormato(const Ods& o) {
-    std::string versao;
-    if (o.major == 11) versao = "Firebird 2";
-    else if (o.major == 12) versao = "Firebird 3";
-    else if (o.major == 13) versao = o.minor >= 1 ? "Firebird 5" : "Firebird 4";
-    else versao = "Firebird";
-    return versao + " (ODS " + o.texto() + ")";
+std::string firebirdDoOds(const Ods& o) {
+    if (o.major == 11) return "Firebird 2";
+    if (o.major == 12) return "Firebird 3";
+    if (o.major == 13) return o.minor >= 1 ? "Firebird 5" : "Firebird 4";
+    return "Firebird";
 }
+
+std::string descreveFormato(const Ods& o) { return firebirdDoOds(o) + " (ODS " + o.texto() + ")"; }
 
 std::string motorDoOds(int major) { return major >= 12 ? "Engine" + std::to_string(major) : ""; }
 
@@ -127,6 +127,36 @@ int odsDoMotorPadrao() {
         return achado;
     }();
     return ods;
+}
+
+bool arquivosDestaMaquina(const std::string& servidor) {
+    if (servidor.empty()) return true;
+    std::string host = servidor.substr(0, servidor.find('/'));
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host == "localhost" || host == "127.0.0.1" || host == "::1") return true;
+    char nome[256] = {};
+    return ::gethostname(nome, sizeof nome - 1) == 0 && host == nome;
+}
+
+std::string motorDoArquivo(const std::string& arquivo) {
+    std::optional<Ods> ods;
+    try {
+        ods = leOds(arquivo);
+    } catch (const std::system_error&) {
+        return "";  // missing, or not for this user to read: the engine says
+    }
+    if (!ods || ods->major == odsDoMotorPadrao()) return "";
+    const std::string motor = motorDoOds(ods->major);
+    return !motor.empty() && motorCarrega(motor) ? motor : "";
+}
+
+Params peloMotorDoArquivo(Params p) {
+    if (p.database.empty() || !arquivosDestaMaquina(p.host)) return p;
+    const std::string motor = motorDoArquivo(p.database);
+    if (motor.empty()) return p;
+    p.provedor = motor;
+    p.host.clear();
+    return p;
 }
 
 std::optional<OdsRecusado> odsRecusado(const Error& e) {

@@ -24,6 +24,8 @@ struct Ods {
 // throws std::system_error.
 std::optional<Ods> leOds(const std::string& arquivo);
 
+// "Firebird 3": the release that writes the structure.
+std::string firebirdDoOds(const Ods& o);
 // "Firebird 3 (ODS 12.0)"
 std::string descreveFormato(const Ods& o);
 
@@ -41,6 +43,20 @@ int odsDoMotorPadrao();
 
 // Whether this client can load the engine `nome` ("Engine12").
 bool motorCarrega(const std::string& nome);
+
+// Whether files named through `host` are this machine's ("" embedded,
+// localhost, this machine's name; "localhost/3051" a port of its own).
+bool arquivosDestaMaquina(const std::string& host);
+
+// The engine of the file's structure, when this client loads it and its own
+// engine does not read the file ("" otherwise: the client's own).
+std::string motorDoArquivo(const std::string& arquivo);
+
+// `p` reaching its file through the engine of its structure: a file of this
+// machine in another major's structure that an engine of this client reads
+// is opened by it, in this process (a server of this client's major refuses
+// it). `p` as it is otherwise.
+Params peloMotorDoArquivo(Params p);
 
 // A server (or an engine) refused the file's structure: what it found and
 // what it supports, from the error's own arguments.

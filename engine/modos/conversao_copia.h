@@ -17,6 +17,7 @@
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/modos/modo.h"
+#include "engine/modos/travessia.h"
 #include "engine/modos/troca.h"
 #include "steps/catalogue.h"
 
@@ -88,6 +89,7 @@ private:
     bool preparada_ = false, trocou_ = false, adiando_ = false;
     std::optional<troca::Diario> recuperada_;
     std::vector<steps::Statement> senhas_;
+    travessia::Formato formato_;  // production's structure; the copy carries it across when it is another major's
 };
 
 }  // namespace engine
