@@ -117,8 +117,23 @@ RaizDosMotores prepara() {
     // The client's root as it is, but for its configuration and plugins.
     for (const auto& e : fs::directory_iterator(propria, ec)) {
         const std::string n = e.path().filename().string();
-        if (n == "firebird.conf" || n == "plugins.conf" || n == "plugins") continue;
+        if (n == "firebird.conf" || n == "plugins.conf" || n == "plugins" || n == "intl") continue;
         if (!liga(e.path(), raiz / n)) return r;
+    }
+    // The character sets' modules are named from the root ($(root)/intl/...):
+    // by their real path, or the engine does not load them (measured: every
+    // character set but the built-in ones "is not defined").
+    const fs::path intl = raiz / "intl";
+    if (fs::is_symlink(intl, ec)) fs::remove(intl, ec);
+    fs::create_directory(intl, ec);
+    for (const auto& e : fs::directory_iterator(propria / "intl", ec)) {
+        if (e.path().extension() != ".conf") continue;
+        std::ifstream f(e.path());
+        std::ostringstream t;
+        t << f.rdbuf();
+        std::string texto = t.str();
+        for (std::size_t i; (i = texto.find("$(root)")) != std::string::npos;) texto.replace(i, 7, propria.string());
+        if (!escreve(intl / e.path().filename(), texto)) return r;
     }
     if (!escreve(raiz / "firebird.conf", "include " + (propria / "firebird.conf").string() + "\n")) return r;
     // The client's plugins.conf with its plugins folder named by path, each

@@ -16,6 +16,7 @@ struct Verificacao {
     std::string banco;
     int versao = 0;
     std::vector<std::string> diferencas;  // empty: exactly the version's schema
+    std::string formato;                  // the file's on-disk structure, "Firebird 3 (ODS 12.0)"
 };
 
 // Errors (settings, the database that does not open, a version this program
@@ -25,5 +26,9 @@ Verificacao verifica(RunUi& ui, DataModule1& dm);
 // "O banco de dados X é exatamente o esquema da versão N." or the first line
 // of the list of differences.
 std::string descreve(const Verificacao& v);
+// The structure of an attached database, as the engine reports it.
+std::string formatoDe(fb::Attachment& db);
+// "Formato do arquivo: Firebird 3 (ODS 12.0)."
+std::string descreveFormato(const Verificacao& v);
 
 }  // namespace engine::conferencia
