@@ -89,15 +89,11 @@ const std::map<std::string, Restricao>& tabela() {
             Restricao r = naoNulo("OP_COBERTURA", "COD_RASPA", "COD_COB, COD_PNEU, REPROCESSO");
             // Before the step the column is not there yet: it is filled from the
             // one scraping record of the same tyre and pass.
-            // Coverages and scraping records sorted together by tyre and pass
-            // (N 1: a scraping record), each coverage with the count of its own.
             r.recusadasAntes =
-                "SELECT G.COB, G.PNEU, G.REP, COUNT(*) FROM (SELECT U.COB, U.PNEU, U.REP, U.N,"
-                " SUM(U.N) OVER (PARTITION BY U.PNEU, U.REP) AS K FROM"
-                " (SELECT C.COD_COB AS COB, C.COD_PNEU AS PNEU, C.REPROCESSO AS REP, 0 AS N FROM OP_COBERTURA C"
-                " UNION ALL SELECT NULL, R.COD_PNEU, R.REPROCESSO, 1 FROM OP_RASPA R) U) G"
-                " WHERE G.N = 0 AND (G.K <> 1 OR G.PNEU IS NULL OR G.REP IS NULL)"
-                " GROUP BY G.COB, G.PNEU, G.REP";
+                "SELECT C.COD_COB, C.COD_PNEU, C.REPROCESSO, COUNT(*) FROM OP_COBERTURA C"
+                " WHERE (SELECT COUNT(*) FROM OP_RASPA R WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = "
+                "C.REPROCESSO) <> 1"
+                " GROUP BY C.COD_COB, C.COD_PNEU, C.REPROCESSO";
             r.motivo = "cobertura sem um único registro de raspagem do mesmo pneu e reprocesso (COD_RASPA nulo)";
             poe("OP_COBERTURA.COD_RASPA", r);
         }

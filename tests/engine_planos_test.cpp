@@ -375,9 +375,8 @@ TEST(Planos, NoQueryOfTheRunReadsAPlantTableOncePerRow) {
 // together, or one read shared by several lists); each must find exactly the
 // rows its definition, a subquery per row, finds. On a plant in small with
 // the rows each list is there for: an intake held by two rows and one by two
-// rows without tyres, a tyre whose intake has no row, coverages with no, one
-// or two scraping records of their pass, autoclaves whose counters agree,
-// disagree, are null or have no history.
+// rows without tyres, a tyre whose intake has no row, autoclaves whose
+// counters agree, disagree, are null or have no history.
 TEST(Planos, TheListsReadOnceFindWhatTheirDefinitionsFind) {
     testdb::Harness h("planos_listas");
     fb::Attachment db = fb::Attachment::open(testdb::serverParams(h.dbPath));
@@ -402,11 +401,6 @@ begin
   insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, cod_medida,
     cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso, cod_premold, operacao)
   values (9002, 5000, 5001, 'P9002', 1, 1, 1, 1, 1, 1, 1, 1, 1, 290);
-  delete from op_raspa where cod_pneu = 3;
-  insert into op_raspa (cod_raspa, cod_pneu, reprocesso, maqraspa, perimetro, raio, cod_premold, cod_usuario, data,
-    hora, nome_usuario) values (8004, 4, 1, 1, 2500, 20, 1, 1, date '2026-01-02', time '09:00', 'TESTE');
-  insert into op_cobertura (cod_cob, cod_pneu, reprocesso, numroleta, lote1, cod_usuario, data, hora, cod_ligacao,
-    nome_usuario) values (8005, 5, 2, 1, 1, 1, date '2026-01-02', time '11:00', 5, 'TESTE');
   insert into op_autoclave (cod_autoclave, desc_autoclave, numpasini, numpasatual) values (4, 'AUTOCLAVE 4', 0, 0);
   insert into op_autoclave (cod_autoclave, desc_autoclave, numpasini, numpasatual) values (5, 'AUTOCLAVE 5', 0, null);
   update op_autoclave set numpasatual = (select count(*) from op_vulca where cod_auto = 2) where cod_autoclave = 2;
@@ -435,14 +429,6 @@ end)");
     ASSERT_EQ(repetidas.size(), 1u);
     EXPECT_EQ(parte(repetida->conjunta), repetidas);
     EXPECT_EQ(parte(repetida->conjunta), linhas(repetida->consulta));
-
-    const auto& cobertura = steps::restricaoExigida("OP_COBERTURA.COD_RASPA");
-    const auto semUma = linhas(
-        "SELECT C.COD_COB, C.COD_PNEU, C.REPROCESSO, COUNT(*) FROM OP_COBERTURA C"
-        " WHERE (SELECT COUNT(*) FROM OP_RASPA R WHERE R.COD_PNEU = C.COD_PNEU AND R.REPROCESSO = C.REPROCESSO) <> 1"
-        " GROUP BY C.COD_COB, C.COD_PNEU, C.REPROCESSO");
-    ASSERT_EQ(semUma.size(), 3u);
-    EXPECT_EQ(linhas(cobertura.recusadasAntes), semUma);
 
     const auto* recontagem = steps::comDescarte().back();
     ASSERT_EQ(recontagem->descarte->tabela, "OP_AUTOCLAVE");
