@@ -45,6 +45,7 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
             repetida.recusadasPeloComando = "SELECT 1 FROM RDB$DATABASE";
             repetida.rotulo = "COD_ENTRADA";
             repetida.motivo = "entrada de pneus com mais de uma linha em OP_ENTPNEU";
+            repetida.conjunta = {"OP_ENTPNEU/OP_CADPNEU", "2"};
             Impedimento semNucleo;
             semNucleo.consulta =
                 "SELECT E.COD_NUCLEO, COUNT(*) FROM OP_ENTPNEU E"
@@ -60,6 +61,11 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
                 " JOIN RDB$RELATION_CONSTRAINTS U ON U.RDB$CONSTRAINT_NAME = F.RDB$CONST_NAME_UQ"
                 " AND U.RDB$RELATION_NAME = 'NUCLEOS'"
                 " WHERE C.RDB$RELATION_NAME = 'OP_CADPNEU' AND C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'";
+            // Only an intake whose NUCLEOS code has no row can be listed: the
+            // tyres are read only when there is one.
+            semNucleo.quando =
+                "SELECT FIRST 1 1 FROM OP_ENTPNEU E WHERE E.COD_NUCLEO IS NOT NULL"
+                " AND NOT EXISTS (SELECT 1 FROM NUCLEOS N WHERE N.COD_NUCLEO = E.COD_NUCLEO)";
             semNucleo.rotulo = "COD_NUCLEO";
             semNucleo.motivo = "COD_NUCLEO de entrada sem linha correspondente em NUCLEOS";
             p.impedimentos = {repetida, semNucleo};
