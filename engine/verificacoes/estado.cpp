@@ -28,8 +28,7 @@ Estado leEstado(DataModule1& dm, const std::string& banco) {
     e.formato = f.descreve();
     if (f.atravessa())
         e.formato += "; uma conversão o leva ao formato do " + fb::firebirdDoOds({f.odsDoSistema, 0}) + " numa cópia";
-    else if (f.outro() && !f.motor.empty())
-        e.formato += ", aberto pelo motor desse Firebird";
+    else if (f.outro() && !f.motor.empty()) e.formato += ", aberto pelo motor desse Firebird";
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& erro) {

@@ -19,9 +19,9 @@ struct Estado {
     std::string formato;
     // Set when no engine of this system reads the file: what to install. Nothing else is read then.
     std::string semMotor;
-    int versao = 0;                        // OP_PARAM.VER_CV
-    std::vector<int> pendentes;            // the steps a run would apply, in order
-    std::vector<ConexaoAtiva> outras;      // other attachments to the database
+    int versao = 0;                    // OP_PARAM.VER_CV
+    std::vector<int> pendentes;        // the steps a run would apply, in order
+    std::vector<ConexaoAtiva> outras;  // other attachments to the database
     // Set when a run cut off left the database shut: what the next run does.
     // Nothing else is read then.
     std::string foraDeUso;
