@@ -16,7 +16,6 @@
 #include <set>
 
 #include "db/guarda_rede.h"
-#include "db/motores.h"
 #include "db/trava_presa.h"
 
 using namespace Firebird;
@@ -39,10 +38,6 @@ IMaster* master() {
     static IMaster* m = (nomesEmUtf8(), fb_get_master_interface());
     return m;
 }
-
-// The engines installed beside the client's own, made loadable before the
-// client library starts (see motores.h).
-[[maybe_unused]] const bool raizPronta = (raizDosMotores(), true);
 
 // Gives an object of the client library back: reference-counted interfaces are
 // released, the plain ones (status, parameter builders) disposed.

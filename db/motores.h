@@ -21,7 +21,10 @@ struct RaizDosMotores {
 
 // Prepares the private root once, when this client has neighbours and
 // FIREBIRD is not already set; what it did. Safe to call more than once;
-// called before anything else of the client library runs.
+// must run before anything else of the client library. Not called yet:
+// Firebird 3's engine loaded this way beside Firebird 4's refuses every
+// character set but the built-in ones (measured on Debian 13: it reads
+// Firebird 4's character-set modules from the shared root).
 const RaizDosMotores& raizDosMotores();
 
 }  // namespace fb

@@ -80,10 +80,10 @@ void exigeMotor(const Formato& f, const std::string& banco) {
     const std::string sistema = fb::firebirdDoOds(deste);
     const std::string inicio = "O banco de dados " + banco + " está no formato do " + f.descreve();
     if (f.ods->major < f.odsDoSistema)
-        throw Recusa(inicio + ", que o " + sistema + " deste sistema não abre: instale o pacote " +
-                     (pacote.empty() ? "do motor do " + fb::firebirdDoOds(*f.ods) : pacote) +
-                     ", com o qual a conversão o leva ao formato do " + sistema +
-                     " numa cópia, e execute novamente. Nada foi alterado.");
+        throw Recusa(inicio + ", que o " + sistema + " deste sistema não abre: leve-o ao formato do " + sistema +
+                     " (uma cópia de segurança pelo motor do " + fb::firebirdDoOds(*f.ods) +
+                     (pacote.empty() ? "" : ", pacote " + pacote) + ", restaurada pelo do " + sistema +
+                     ") e execute novamente. Nada foi alterado.");
     throw Recusa(inicio + ", mais novo que o do " + sistema + " deste sistema, que não o abre: execute o CVTORV " +
                  "num sistema com o " + fb::firebirdDoOds(*f.ods) + (pacote.empty() ? "" : " (pacote " + pacote + ")") +
                  ". Nada foi alterado.");

@@ -87,10 +87,10 @@ std::string formatoRecusado(const fb::Error& e, const std::string& banco) {
     const std::string inicio =
         "O banco de dados " + banco + " está no formato do " + fb::descreveFormato(r->encontrado);
     if (r->encontrado.major < r->suportado.major)
-        return inicio + ", que o " + deste + " deste sistema não abre: instale neste computador o pacote " +
-               (pacote.empty() ? "do motor do " + fb::firebirdDoOds(r->encontrado) : pacote) +
-               ", com o qual a conversão o leva ao formato do " + deste + " numa cópia, e execute novamente; nada " +
-               "foi alterado";
+        return inicio + ", que o " + deste + " deste sistema não abre: leve-o ao formato do " + deste +
+               " (uma cópia de segurança pelo motor do " + fb::firebirdDoOds(r->encontrado) +
+               (pacote.empty() ? "" : ", pacote " + pacote) + ", restaurada pelo do " + deste +
+               ") e execute novamente; nada foi alterado";
     return inicio + ", mais novo que o do " + deste + " deste sistema, que não o abre: execute o CVTORV num sistema " +
            "com o " + fb::firebirdDoOds(r->encontrado) + (pacote.empty() ? "" : " (pacote " + pacote + ")") +
            "; nada foi alterado";
