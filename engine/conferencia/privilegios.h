@@ -1,0 +1,19 @@
+// The privileges on the system's own tables, views and procedures, read
+// relative to each object's owner: a database created or restored by another
+// user than the one the version was built by holds the same objects. Only
+// SELECT, INSERT, UPDATE, DELETE, REFERENCES and EXECUTE on those objects
+// count; the engine's own rows (system objects, domains, generators, DDL and
+// system privileges, role membership) are left out, on every engine version.
+#pragma once
+
+#include "db/firebird.h"
+#include "engine/conferencia/esquema.h"
+
+namespace engine::conferencia {
+
+// Adds to `e` one object per grantee and object ("privilégios do dono sobre a
+// tabela T", "privilégios de PUBLIC sobre o procedimento P") with the
+// privileges ("SELECT, UPDATE (C)") and those it may grant.
+void lePrivilegios(fb::Transaction& t, Esquema& e);
+
+}  // namespace engine::conferencia
