@@ -301,7 +301,7 @@ Esquema le(fb::Attachment& db) {
               "SELECT TRIM(RDB$EXCEPTION_NAME), RDB$MESSAGE FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
              .rows)
         o["exceção " + tx(r, 0)]["mensagem"] = tx(r, 1);
-    lePrivilegios(t, e);
+    for (auto& [nome, a] : lePrivilegios(t)) o[nome] = std::move(a);
     t.commit();
     return e;
 }

@@ -59,7 +59,8 @@ std::string lista(const std::vector<Concedido>& v, bool soOsConcedidos) {
 
 }  // namespace
 
-void lePrivilegios(fb::Transaction& t, Esquema& e) {
+std::map<std::string, std::map<std::string, std::string>> lePrivilegios(fb::Transaction& t) {
+    std::map<std::string, std::map<std::string, std::string>> e;
     // Tables and views are objects of type 0 (views of type 1 too, on some
     // versions); procedures of type 5. Packaged procedures are not the system's.
     const fb::Result r = t.query(
@@ -90,12 +91,13 @@ void lePrivilegios(fb::Transaction& t, Esquema& e) {
     for (auto& [nome, par] : porQuem) {
         auto& [rel, v] = par;
         std::sort(v.begin(), v.end());
-        Atributos& a = e.objetos[nome];
+        auto& a = e[nome];
         a["privilégios"] = lista(v, false);
         const std::string concede = lista(v, true);
         if (!concede.empty()) a["pode conceder"] = concede;
         if (!rel.empty()) a["tabela"] = rel;  // gone with its table or view
     }
+    return e;
 }
 
 }  // namespace engine::conferencia

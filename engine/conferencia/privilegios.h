@@ -6,14 +6,17 @@
 // system privileges, role membership) are left out, on every engine version.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "db/firebird.h"
-#include "engine/conferencia/esquema.h"
 
 namespace engine::conferencia {
 
-// Adds to `e` one object per grantee and object ("privilégios do dono sobre a
-// tabela T", "privilégios de PUBLIC sobre o procedimento P") with the
-// privileges ("SELECT, UPDATE (C)") and those it may grant.
-void lePrivilegios(fb::Transaction& t, Esquema& e);
+// One object per grantee and object ("privilégios do dono sobre a tabela T",
+// "privilégios de PUBLIC sobre o procedimento P") with its attributes: the
+// privileges ("SELECT, UPDATE (C)"), those it may grant, and the table or
+// view it goes with.
+std::map<std::string, std::map<std::string, std::string>> lePrivilegios(fb::Transaction& t);
 
 }  // namespace engine::conferencia
