@@ -143,18 +143,6 @@ set generator gen_op_prepbanda_id to $n;
 set generator gen_op_cobertura_id to $n;
 set generator gen_op_vulca_id to $n;
 set generator gen_op_movimcf_id to $((2 * n));
--- The rows above written with their keys, as the host application's own
--- inserts would have left the generators that fill those keys.
-set generator gen_op_tpborra_id to 1;
-set generator gen_op_desenho_id to 1;
-set generator gen_op_fabricante_id to 1;
-set generator gen_op_tppneu_id to 1;
-set generator gen_op_medida_id to 1;
-set generator gen_op_modelo_id to 1;
-set generator gen_op_premold_id to 1;
-set generator gen_op_maqraspa_id to 1;
-set generator gen_op_roletadeira_id to 1;
-set generator gen_op_autoclave_id to 1;
 commit;
 EOF
 isql-fb -q -bail -ch ISO8859_1 -user SYSDBA -i "$work/linhas.sql" "$out"

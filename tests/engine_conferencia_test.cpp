@@ -592,7 +592,7 @@ TEST(Conferencia, EachKeyBehindAGeneratorIsReadThroughAnIndex) {
 }
 
 // A version-20 database given an index by hand on a table no step touches,
-// and an autoclave whose key was written past its generator: the run names
+// and a scraping machine whose key was written past its generator: the run names
 // both before the first step, goes on, and ends with them among the end
 // state's differences, each an alert.
 TEST(Conferencia, DriftIsListedBeforeTheFirstStepAndItsEndStateDifferencesAreAlerts) {
@@ -604,17 +604,17 @@ TEST(Conferencia, DriftIsListedBeforeTheFirstStepAndItsEndStateDifferencesAreAle
         fb::Attachment db = h.attach();
         db.execute("UPDATE OP_PARAM SET VER_CV = 20");
         db.execute("CREATE INDEX IDX_DERIVA ON AGENDA (COD_AGEN)");
-        db.execute(
-            "INSERT INTO OP_AUTOCLAVE (COD_AUTOCLAVE, DESC_AUTOCLAVE, NUMPASINI, NUMPASATUAL) VALUES (7, 'A', 0, 0)");
+        db.execute("INSERT INTO OP_MAQRASPA (COD_MAQ, DESC_MAQ) VALUES (7, 'RASPADEIRA')");
+        db.execute("SET GENERATOR GEN_OP_MAQRASPA_ID TO 0");
     }
     h.conv.btnExecClick();
     ASSERT_FALSE(h.conv.cancelamento());
     std::string perguntas;
     for (const auto& p : h.ui.perguntas) perguntas += p.texto + "\n";
     const std::string gerador =
-        "gerador GEN_OP_AUTOCLAVE_ID: vale 0, abaixo do maior OP_AUTOCLAVE.COD_AUTOCLAVE (7), que o gatilho "
-        "OP_AUTOCLAVE_BI preenche com ele; a próxima inclusão em OP_AUTOCLAVE sem COD_AUTOCLAVE receberá 1, ainda "
-        "livre, mas as seguintes repetirão valores que já existem até 7.";
+        "gerador GEN_OP_MAQRASPA_ID: vale 0, abaixo do maior OP_MAQRASPA.COD_MAQ (7), que o gatilho OP_MAQRASPA_BI "
+        "preenche com ele; a próxima inclusão em OP_MAQRASPA sem COD_MAQ receberá 1, ainda livre, mas as seguintes "
+        "repetirão valores que já existem até 7.";
     EXPECT_NE(perguntas.find("O banco de dados difere do esquema da versão 20 (2 diferenças):\r  índice IDX_DERIVA: a "
                              "versão 20 não tem; o banco de dados tem"),
               std::string::npos)
@@ -622,9 +622,9 @@ TEST(Conferencia, DriftIsListedBeforeTheFirstStepAndItsEndStateDifferencesAreAle
     EXPECT_NE(perguntas.find("\r  " + gerador + "\r"), std::string::npos) << perguntas;
     ASSERT_TRUE(h.conv.excecoes);
     const auto& a = *h.conv.excecoes;
-    ASSERT_EQ(a.size(), 5u) << junta(a);
+    ASSERT_EQ(a.size(), 6u) << junta(a);
     EXPECT_EQ(a[1].rfind("índice IDX_DERIVA: a versão 45 não tem; o banco de dados tem (", 0), 0u) << a[1];
-    EXPECT_EQ(a[3], gerador);
+    EXPECT_EQ(a[4], gerador);
     EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), "45");
     std::ifstream log(h.dir + "ToRv.log");
     const std::string texto((std::istreambuf_iterator<char>(log)), {});
