@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/entradas.h"
 
 namespace fs = std::filesystem;

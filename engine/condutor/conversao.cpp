@@ -1,5 +1,5 @@
 // The run driver: one press of "Executar", from the settings to the end of the run.
-#include "engine/execucao/conversao.h"
+#include "engine/condutor/conversao.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,14 +12,14 @@
 
 #include "baseline/criacao.h"
 #include "db/trava_presa.h"
-#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/ajustes/pasta_torv.h"
+#include "engine/condutor/marcador.h"
 #include "engine/conferencia/pontos.h"
+#include "engine/execucao/arquivos_seguros.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/interrupcao.h"
-#include "engine/execucao/marcador.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/modo.h"
 #include "engine/verificacoes/caminho_banco.h"
