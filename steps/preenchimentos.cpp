@@ -156,9 +156,11 @@ const std::map<std::string, Descarte>& descartes() {
         r.descricao = "contadores de passadas (NUMPASATUAL) recontados pelo histórico de vulcanização";
         r.efeito = "substituídas";
         r.existe = "SELECT 1 FROM RDB$DATABASE";
-        r.linhas = "SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + recontagem +
-                   " FROM OP_AUTOCLAVE A WHERE A.NUMPASATUAL IS DISTINCT FROM " + recontagem +
-                   " ORDER BY A.COD_AUTOCLAVE";
+        // Counted once per autoclave: every autoclave with its recount, those
+        // whose counter agrees left out as the rows are read.
+        r.linhas =
+            "SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + recontagem + " FROM OP_AUTOCLAVE A ORDER BY A.COD_AUTOCLAVE";
+        r.soDiferentes = true;
         r.rotulo = "COD_AUTOCLAVE/NUMPASATUAL atual/recontado";
         m["OP_AUTOCLAVE.NUMPASATUAL"] = r;
         return m;

@@ -375,7 +375,8 @@ TEST(Planos, NoQueryOfTheRunReadsAPlantTableOncePerRow) {
 // together, or one read shared by several lists); each must find exactly the
 // rows its definition, a subquery per row, finds. On a plant in small with
 // the rows each list is there for: an intake held by two rows and one by two
-// rows without tyres, a tyre whose intake has no row.
+// rows without tyres, a tyre whose intake has no row, autoclaves whose
+// counters agree, disagree, are null or have no history.
 TEST(Planos, TheListsReadOnceFindWhatTheirDefinitionsFind) {
     testdb::Harness h("planos_listas");
     fb::Attachment db = fb::Attachment::open(testdb::serverParams(h.dbPath));
@@ -400,6 +401,9 @@ begin
   insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, cod_medida,
     cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso, cod_premold, operacao)
   values (9002, 5000, 5001, 'P9002', 1, 1, 1, 1, 1, 1, 1, 1, 1, 290);
+  insert into op_autoclave (cod_autoclave, desc_autoclave, numpasini, numpasatual) values (4, 'AUTOCLAVE 4', 0, 0);
+  insert into op_autoclave (cod_autoclave, desc_autoclave, numpasini, numpasatual) values (5, 'AUTOCLAVE 5', 0, null);
+  update op_autoclave set numpasatual = (select count(*) from op_vulca where cod_auto = 2) where cod_autoclave = 2;
 end)");
     testdb::QuietUi ui;
     engine::Leituras leituras(ui);
@@ -425,6 +429,22 @@ end)");
     ASSERT_EQ(repetidas.size(), 1u);
     EXPECT_EQ(parte(repetida->conjunta), repetidas);
     EXPECT_EQ(parte(repetida->conjunta), linhas(repetida->consulta));
+
+    const auto* recontagem = steps::comDescarte().back();
+    ASSERT_EQ(recontagem->descarte->tabela, "OP_AUTOCLAVE");
+    ASSERT_TRUE(recontagem->descarte->soDiferentes);
+    const std::string conta =
+        "(SELECT COUNT(V.COD_AUTO) FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = P.COD_PNEU"
+        " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO = A.COD_AUTOCLAVE"
+        " GROUP BY V.COD_AUTO)";
+    const auto recontadas =
+        linhas("SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + conta +
+               " FROM OP_AUTOCLAVE A WHERE A.NUMPASATUAL IS DISTINCT FROM " + conta + " ORDER BY A.COD_AUTOCLAVE");
+    ASSERT_EQ(recontadas.size(), 3u);  // autoclaves 1, 3 and 4
+    auto todas = linhas(recontagem->descarte->linhas);
+    EXPECT_EQ(todas.size(), 5u);
+    std::erase_if(todas, [](const fb::Row& l) { return l.at(1) == l.at(2); });
+    EXPECT_EQ(todas, recontadas);
 }
 
 }  // namespace
