@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/verificacoes/chaves.h"
 #include "engine/verificacoes/outras_conexoes.h"
 #include "engine/verificacoes/preflight.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "baseline/criacao.h"
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 
 namespace {
 class NoUi : public baseline::Andamento {

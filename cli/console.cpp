@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/ajustes/conexoes.h"
 #include "engine/ajustes/pasta_torv.h"
+#include "engine/condutor/conversao.h"
 #include "engine/conferencia/pontos.h"
-#include "engine/execucao/conversao.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/ensaio.h"
 #include "engine/modos/restauracao.h"

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cli/console.h"
-#include "engine/verificacoes/estado.h"
+#include "engine/consultas/estado.h"
 #include "steps/catalogue.h"
 
 namespace cli {

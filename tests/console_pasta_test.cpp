@@ -162,8 +162,9 @@ TEST(Pasta, CommandLineErrorsExitTwoInPortuguese) {
     }
 }
 
-// Every option --help lists is in both manual pages, and so is every ToRv.ini
-// key of the README's settings table.
+// Every option --help lists is in both manual pages and in the manual's page on
+// the console, every ToRv.ini key of the manual's settings table is in both
+// manual pages, and so is every exit status of the console's table.
 TEST(Pasta, ManualPagesCoverEveryOptionOfHelpAndEveryKeyOfToRvIni) {
     const Saida help = testdb::roda("--help");
     ASSERT_EQ(help.status, 0);
@@ -173,10 +174,17 @@ TEST(Pasta, ManualPagesCoverEveryOptionOfHelpAndEveryKeyOfToRvIni) {
     ASSERT_GE(opcoes.size(), 8u) << help.out;
 
     std::set<std::string> chaves;
-    const std::string readme = le(std::string(CVTORV_FONTE) + "/README.md");
+    const std::string ajustes = le(std::string(CVTORV_FONTE) + "/docs/configuracao.md");
     const std::regex chave("\\n\\| `([A-Z_]+)` \\|");
-    for (std::sregex_iterator i(readme.begin(), readme.end(), chave), fim; i != fim; ++i) chaves.insert((*i)[1]);
-    ASSERT_TRUE(chaves.count("DIRETORIO") && chaves.count("ESPERA_BLOQUEIO")) << "the README's settings table";
+    for (std::sregex_iterator i(ajustes.begin(), ajustes.end(), chave), fim; i != fim; ++i) chaves.insert((*i)[1]);
+    ASSERT_TRUE(chaves.count("DIRETORIO") && chaves.count("ESPERA_BLOQUEIO")) << "the settings table of the manual";
+
+    const std::string console = le(std::string(CVTORV_FONTE) + "/docs/console.md");
+    for (const auto& o : opcoes) EXPECT_NE(console.find("--" + o), std::string::npos) << "docs/console.md: --" << o;
+    std::set<std::string> saidas;
+    const std::regex saida("\\n\\| ([0-9]) \\|");
+    for (std::sregex_iterator i(console.begin(), console.end(), saida), fim; i != fim; ++i) saidas.insert((*i)[1]);
+    ASSERT_TRUE(saidas.count("0") && saidas.count("4")) << "the exit status table of docs/console.md";
 
     for (const char* idioma : {"pt_BR", "en"}) {
         SCOPED_TRACE(idioma);
@@ -184,8 +192,8 @@ TEST(Pasta, ManualPagesCoverEveryOptionOfHelpAndEveryKeyOfToRvIni) {
         ASSERT_FALSE(manual.empty());
         for (const auto& o : opcoes) EXPECT_NE(manual.find("\\-\\-" + o), std::string::npos) << "--" << o;
         for (const auto& k : chaves) EXPECT_NE(manual.find("\n.B " + k + "\n"), std::string::npos) << k;
-        for (const char* status : {"0", "1", "2", "3"})  // every exit status
-            EXPECT_NE(manual.find(std::string("\n.TP\n.B ") + status + "\n"), std::string::npos) << status;
+        for (const auto& s : saidas)  // every exit status
+            EXPECT_NE(manual.find("\n.TP\n.B " + s + "\n"), std::string::npos) << s;
     }
 }
 

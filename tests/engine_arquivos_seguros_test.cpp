@@ -13,7 +13,7 @@
 #include <functional>
 #include <iterator>
 
-#include "engine/ajustes/arquivos_seguros.h"
+#include "engine/execucao/arquivos_seguros.h"
 #include "engine/modos/troca.h"
 #include "tests/support/testdb.h"
 

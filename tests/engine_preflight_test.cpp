@@ -8,8 +8,8 @@
 
 #include "db/servicos.h"
 #include "engine/execucao/erro_execucao.h"
-#include "engine/modos/copia.h"
 #include "engine/modos/ensaio.h"
+#include "engine/verificacoes/copia.h"
 #include "engine/verificacoes/preflight.h"
 #include "steps/evidencias.h"
 #include "tests/support/harness.h"

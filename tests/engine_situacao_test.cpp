@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
+#include "engine/consultas/situacao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/restauracao.h"
 #include "engine/verificacoes/preflight.h"
-#include "engine/verificacoes/situacao.h"
 #include "tests/support/harness.h"
 #include "tests/support/testdb.h"
 

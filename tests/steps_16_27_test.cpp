@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/firebird.h"
-#include "engine/execucao/conversao.h"
+#include "engine/condutor/conversao.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
 #include "tests/support/steps_check.h"

@@ -9,10 +9,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +20,7 @@
 #include "engine/execucao/interrupcao.h"
 #include "support/harness.h"
 #include "support/testdb.h"
+#include "tests/support/janela.h"
 #include "tests/support/qt_env.h"
 #include "ui/fluxos.h"
 #include "ui/principal.h"
@@ -117,9 +116,7 @@ TEST(JanelaSituacao, SaysTheFolderTheDatabaseAndItsVersionAndWhetherThereIsAWayB
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        testdb::Harness h(c.nome, c.baseline);
-        h.dm.fechaPrincipal();
-        h.dm.fechaSenhas();
+        qtteste::BancoDaJanela h(c.nome, 0, c.baseline);
         c.prepara(h);
         ui::TForm1 f(h.dir);
         f.show();
@@ -152,12 +149,8 @@ TEST(JanelaSituacao, NoFolderChosenSaysSoAndOffersNoUndo) {
 
 // A change of folder, and a run, read the state again.
 TEST(JanelaSituacao, ReadAgainWhenTheFolderChangesAndAfterARun) {
-    testdb::Harness a("js_pasta_a");
+    qtteste::BancoDaJanela a("js_pasta_a", 44);  // a database truly at 44: the run applies step 45
     testdb::Harness b("js_pasta_b", false);
-    a.applyThrough(44);  // a database truly at 44: the run applies step 45
-    a.dm.fechaPrincipal();
-    a.dm.fechaSenhas();
-    a.attach().execute("UPDATE OP_PARAM SET VER_CV = 44");
     copia(a.dbPath, a.dbPath + ".v20.20240101-000000.anterior");
     ui::TForm1 f(b.dir);
     f.show();
@@ -196,9 +189,7 @@ TEST(JanelaSituacao, TheUndoQuestionStartsOnNaoAndNamesBothFiles) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        testdb::Harness h(c.nome);
-        h.dm.fechaPrincipal();
-        h.dm.fechaSenhas();
+        qtteste::BancoDaJanela h(c.nome);
         const std::string origem = h.dbPath + c.sufixo;
         copia(h.dbPath, origem);
         h.attach().execute("UPDATE OP_PARAM SET VER_CV = 45");
@@ -323,30 +314,19 @@ TEST(JanelaSituacao, TheBarCountsRowsWhenItCanAndIsBusyWhenItCannot) {
 // A signal while the question about other clients is open: the question
 // closes by itself, the log says nobody answered it, and the process ends with 1.
 TEST(JanelaSituacao, ASignalWhileAQuestionIsOpenIsLoggedAsUnanswered) {
-    testdb::Harness h("js_sinal_pergunta");
-    h.dm.fechaPrincipal();
-    h.dm.fechaSenhas();
+    qtteste::BancoDaJanela h("js_sinal_pergunta");
     fb::Attachment outro = h.attach();  // another client: the run asks about it
     ui::TForm1 f(h.dir);
     f.show();
     f.lblSituacao->esperaLeitura();
-    bool fechouSozinha = false;
-    AoAbrirModal pergunta([&](QWidget* m) {
-        ::raise(SIGTERM);
-        for (int i = 0; i < 500 && m->isVisible(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-        fechouSozinha = !m->isVisible();
-    });
+    qtteste::SinalNoModal pergunta;
     f.btnExecClick();
     engine::esqueceInterrupcao();
     ASSERT_TRUE(pergunta.abriu());
-    EXPECT_TRUE(fechouSozinha);
+    EXPECT_TRUE(pergunta.fechouSozinha());
     EXPECT_TRUE(f.interrompida());
     EXPECT_FALSE(f.btnRestaurar->isEnabled());
-    EXPECT_EQ(QApplication::exec(), 1);
-    QApplication::setQuitOnLastWindowClosed(true);
+    EXPECT_EQ(qtteste::statusNoFim(), 1);
     const std::string log = le(h.dir + "ToRv.log");
     EXPECT_NE(log.find("pergunta: Há outras conexões"), std::string::npos) << log;
     EXPECT_NE(log.find("sem resposta: fechada por um sinal de término"), std::string::npos) << log;

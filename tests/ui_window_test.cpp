@@ -18,9 +18,6 @@
 #include <QTextBlock>
 #include <QTimer>
 
-#include <QThread>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +29,7 @@
 #include "support/harness.h"
 #include "support/live_rows.h"
 #include "support/testdb.h"
+#include "tests/support/janela.h"
 #include "tests/support/qt_env.h"
 #include "ui/fluxos.h"
 #include "ui/principal.h"
@@ -339,15 +337,8 @@ TEST_F(Janela, ErroNaoTratadoVaiParaACaixaDeErro) {
 }
 
 TEST_F(Janela, ExecutarSobreBancoJaConvertido) {
-    testdb::Harness h("ui_ja_convertido");
     // Converted for real: a database only stamped 45 would have its keys made by the run.
-    h.applyThrough(45);
-    h.dm.fechaPrincipal();
-    h.dm.fechaSenhas();
-    {
-        fb::Attachment db = h.attach();
-        db.execute("UPDATE OP_PARAM SET VER_CV = 45");
-    }
+    qtteste::BancoDaJanela h("ui_ja_convertido", 45);
     ui::TForm1 f(h.dir);
     f.show();
     f.mostraAlertas({"Ver. Atualizada: 3", "erro antigo", std::string(129, '-')});  // from an "earlier run"
@@ -408,31 +399,20 @@ TEST_F(Janela, ExecutarSobreBancoJaConvertido) {
 // the run stops where it was, and nothing of step 18 is stored.
 TEST_F(Janela, SinalComAPerguntaDoFluxoAbertaEncerraAExecucao) {
     // A database that is exactly version 17: nothing to ask before the steps.
-    testdb::Harness h("ui_sinal");
-    h.applyThrough(17);
-    h.dm.fechaPrincipal();
-    h.dm.fechaSenhas();
-    h.attach().execute("UPDATE OP_PARAM SET VER_CV = 17");
+    qtteste::BancoDaJanela h("ui_sinal", 17);
     ui::TForm1 f(h.dir);
     f.show();
-    bool fechouSozinha = false;
     QString outraJanela;
-    AoAbrirModal fluxo([&](QWidget* m) {
-        // Any other window first is a failure; the signal still ends the run,
-        // so that the test never waits on it.
+    // Any other window first is a failure; the signal still ends the run, so
+    // that the test never waits on it.
+    qtteste::SinalNoModal fluxo([&](QWidget* m) {
         if (m != f.frmFluxos) outraJanela = m->metaObject()->className();
-        ::raise(SIGTERM);
-        for (int i = 0; i < 500 && m->isVisible(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-        fechouSozinha = !m->isVisible();
     });
     f.btnExecClick();
     engine::esqueceInterrupcao();
     ASSERT_TRUE(fluxo.abriu());
     EXPECT_EQ(outraJanela, QString());
-    EXPECT_TRUE(fechouSozinha);
+    EXPECT_TRUE(fluxo.fechouSozinha());
     EXPECT_EQ(f.lblMenssagens->text(), QStringLiteral("Conversão interrompida no passo 18."));
     EXPECT_FALSE(f.emExecucao());
     EXPECT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("17"));
@@ -443,9 +423,8 @@ TEST_F(Janela, SinalComAPerguntaDoFluxoAbertaEncerraAExecucao) {
     QTimer olha;
     QObject::connect(&olha, &QTimer::timeout, [&] { noFim = f.lblMenssagens->text(); });
     olha.start(ui::TForm1::kMostraInterrupcaoMs / 3);
-    EXPECT_EQ(QApplication::exec(), 1);
+    EXPECT_EQ(qtteste::statusNoFim(), 1);
     EXPECT_EQ(noFim, QStringLiteral("Conversão interrompida no passo 18."));
-    QApplication::setQuitOnLastWindowClosed(true);
     // Nobody chose a flow: none is logged.
     std::ifstream lg(h.dir + "ToRv.log");
     const std::string log((std::istreambuf_iterator<char>(lg)), {});
@@ -481,9 +460,7 @@ QString textoDe(QWidget* m) {
 // closes by itself, nobody's answer is logged, no other box waits, nothing
 // changed, and the process ends with 1.
 TEST_F(Janela, SinalComADiferencaDeEsquemaEmPerguntaEncerraAExecucao) {
-    testdb::Harness h("ui_sinal_deriva");
-    h.dm.fechaPrincipal();
-    h.dm.fechaSenhas();
+    qtteste::BancoDaJanela h("ui_sinal_deriva");
     // Version 17 stored over the baseline's catalogue: every object steps
     // 1..17 make is missing.
     h.attach().execute("UPDATE OP_PARAM SET VER_CV = 17");
@@ -495,27 +472,17 @@ TEST_F(Janela, SinalComADiferencaDeEsquemaEmPerguntaEncerraAExecucao) {
     ui::TForm1 f(h.dir);
     f.show();
     QString pergunta;
-    bool fechouSozinha = false;
-    AoAbrirModal aoPerguntar([&](QWidget* m) {
-        pergunta = textoDe(m);
-        ::raise(SIGTERM);
-        for (int i = 0; i < 500 && m->isVisible(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-        fechouSozinha = !m->isVisible();
-    });
+    qtteste::SinalNoModal aoPerguntar([&](QWidget* m) { pergunta = textoDe(m); });
     f.btnExecClick();
     engine::esqueceInterrupcao();
     ASSERT_TRUE(aoPerguntar.abriu());
     EXPECT_TRUE(pergunta.contains(QStringLiteral("O banco de dados difere do esquema da versão 17")))
         << pergunta.toStdString();
-    EXPECT_TRUE(fechouSozinha);
+    EXPECT_TRUE(aoPerguntar.fechouSozinha());
     EXPECT_FALSE(f.emExecucao());
     EXPECT_TRUE(f.interrompida());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(QApplication::exec(), 1);
-    QApplication::setQuitOnLastWindowClosed(true);
+    EXPECT_EQ(qtteste::statusNoFim(), 1);
     {
         fb::Attachment db = h.attach();
         EXPECT_EQ(db.query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), std::optional<std::string>("17"));
@@ -546,9 +513,7 @@ TEST_F(Janela, VerificarEsquemaDizODiferenteSemMudarNada) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        testdb::Harness h(c.nome);
-        h.dm.fechaPrincipal();
-        h.dm.fechaSenhas();
+        qtteste::BancoDaJanela h(c.nome);
         if (c.mudanca) h.attach().execute(c.mudanca);
         std::string antes;
         {
@@ -585,28 +550,17 @@ TEST_F(Janela, VerificarEsquemaDizODiferenteSemMudarNada) {
 // A signal while the verification's message is open: it closes by itself and
 // the process ends with 1, as after a run.
 TEST_F(Janela, SinalComAVerificacaoNaTelaEncerra) {
-    testdb::Harness h("ui_verifica_sinal");
-    h.dm.fechaPrincipal();
-    h.dm.fechaSenhas();
+    qtteste::BancoDaJanela h("ui_verifica_sinal");
     ui::TForm1 f(h.dir);
     f.show();
-    bool fechouSozinha = false;
-    AoAbrirModal mensagem([&](QWidget* m) {
-        ::raise(SIGTERM);
-        for (int i = 0; i < 500 && m->isVisible(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-        fechouSozinha = !m->isVisible();
-    });
+    qtteste::SinalNoModal mensagem;
     f.btnVerificarClick();
     engine::esqueceInterrupcao();
     ASSERT_TRUE(mensagem.abriu());
-    EXPECT_TRUE(fechouSozinha);
+    EXPECT_TRUE(mensagem.fechouSozinha());
     EXPECT_TRUE(f.interrompida());
     EXPECT_EQ(statusDe(f), QStringLiteral("Verificação interrompida; nada foi alterado."));
-    EXPECT_EQ(QApplication::exec(), 1);
-    QApplication::setQuitOnLastWindowClosed(true);
+    EXPECT_EQ(qtteste::statusNoFim(), 1);
 }
 
 // --- long texts -------------------------------------------------------------
@@ -717,9 +671,7 @@ TEST_F(Janela, InstrucaoLongaMostraOAndamentoEAJanelaResponde) {
 TEST_F(Janela, RestaurarPerguntaEDevolveOArquivoAnterior) {
     for (const bool sim : {false, true}) {
         SCOPED_TRACE(sim ? "Sim" : "Não");
-        testdb::Harness h(sim ? "ui_restaura_sim" : "ui_restaura_nao");
-        h.dm.fechaPrincipal();
-        h.dm.fechaSenhas();
+        qtteste::BancoDaJanela h(sim ? "ui_restaura_sim" : "ui_restaura_nao");
         const std::string anterior = h.dbPath + ".v0.20000101-000000.anterior";
         std::filesystem::copy_file(h.dbPath, anterior, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(anterior,

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # The engine's include graph, read from the sources: a unit is a header and
-# its .cpp (engine/execucao/conversao.h and .cpp are one unit). Prints the
+# its .cpp (engine/condutor/conversao.h and .cpp are one unit). Prints the
 # figures (files, units, edges, levels, cycles) and fails when a cycle exists,
 # when a file outside the driver's folder includes the driver's header, or
 # when an engine file includes a layer above it (ui/, cli/, app/).
@@ -11,8 +11,20 @@ import os
 import re
 import sys
 
-PASTA_DO_CONDUTOR = "engine/execucao/"
-CABECALHO_DO_CONDUTOR = "engine/execucao/conversao.h"
+# The engine's folders from the bottom up: a file includes its own folder and
+# the ones before it, never one after it (docs/arquitetura.md draws them).
+ORDEM_DAS_PASTAS = [
+    "execucao",  # the run's vocabulary: front-end interface, context, log, signals, connections
+    "ajustes",  # ToRv.ini's lines, the host application's folder
+    "verificacoes",  # the checks before a run, the backup
+    "conferencia",  # the schema check
+    "reparos",  # keys and fills, units of the run
+    "modos",  # the ways a run is made: in place, on a copy, rehearsal, undo
+    "consultas",  # where a database stands, read without a run
+    "condutor",  # the driver and its entry points
+]
+PASTA_DO_CONDUTOR = "engine/condutor/"
+CABECALHO_DO_CONDUTOR = "engine/condutor/conversao.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -78,14 +90,27 @@ def ciclosElementares(nos, arestas):
     return saida
 
 
+def pasta(caminho):
+    # "engine/modos/modo.h" -> "modos"
+    partes = caminho.split("/")
+    return partes[1] if len(partes) > 2 else ""
+
+
 def main(args):
     dot = "--dot" in args
-    args = [a for a in args if a != "--dot"]
+    porPar = "--pastas" in args
+    args = [a for a in args if a not in ("--dot", "--pastas")]
     raiz = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     arquivos = list(fontes(raiz))
     nos = {unidade(a) for a in arquivos}
     arestas = {n: set() for n in nos}
     erros = []
+    pastas = sorted({pasta(a) for a in arquivos})
+    for p in pastas:
+        if p not in ORDEM_DAS_PASTAS:
+            erros.append(f"engine/{p}/ não está em ORDEM_DAS_PASTAS ({os.path.basename(__file__)})")
+    posicao = {p: i for i, p in enumerate(ORDEM_DAS_PASTAS)}
+    entrePastas = {}  # (from, to) -> includes
     for a in arquivos:
         with open(os.path.join(raiz, a), encoding="utf-8") as f:
             texto = f.read()
@@ -101,6 +126,11 @@ def main(args):
                 erros.append(f"{a} inclui {inc}, que não existe")
             elif alvo != unidade(a):
                 arestas[unidade(a)].add(alvo)
+            de, para = pasta(a), pasta(inc)
+            if alvo in nos and de != para:
+                entrePastas[(de, para)] = entrePastas.get((de, para), 0) + 1
+                if de in posicao and para in posicao and posicao[para] > posicao[de]:
+                    erros.append(f"{a} inclui {inc}: engine/{para}/ está acima de engine/{de}/")
 
     if dot:
         print("digraph motor {\n  rankdir=LR;")
@@ -129,12 +159,23 @@ def main(args):
         return nivel[g]
 
     niveis = max((nivelDe(g) for g in range(len(grupos))), default=0)
-    pastas = sorted({os.path.dirname(a) for a in arquivos})
+
+    # The same between folders: every cycle of folders, whatever ORDEM_DAS_PASTAS says.
+    arestasPastas = {p: set() for p in pastas}
+    for de, para in entrePastas:
+        arestasPastas[de].add(para)
+    ciclosPastas = ciclosElementares(pastas, arestasPastas)
+    for c in ciclosPastas:
+        erros.append("pastas em ciclo: " + " -> ".join(c + [c[0]]))
     print(
         f"motor: {len(arquivos)} arquivos, {len(nos)} unidades em {len(pastas)} pastas, "
         f"{sum(len(e) for e in arestas.values())} arestas, {niveis} níveis, {len(elementares)} ciclos "
-        f"({len(ciclos)} grupos de unidades em ciclo)"
+        f"({len(ciclos)} grupos de unidades em ciclo); entre pastas: {len(entrePastas)} pares, "
+        f"{sum(entrePastas.values())} inclusões, {len(ciclosPastas)} ciclos"
     )
+    if porPar:
+        for (de, para), n in sorted(entrePastas.items(), key=lambda x: (posicao.get(x[0][0], -1), x[0][1])):
+            print(f"  {de} -> {para}: {n}")
     for e in erros:
         print("ERRO: " + e, file=sys.stderr)
     return 1 if erros else 0

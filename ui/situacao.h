@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/verificacoes/situacao.h"
+#include "engine/consultas/situacao.h"
 
 namespace ui {
 

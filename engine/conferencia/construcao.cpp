@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "baseline/criacao.h"
-#include "engine/ajustes/conexoes.h"
 #include "engine/conferencia/geradores.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/entradas.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // What the units of a run are given by the driver: the connections and the
 // settings, the front end, the run log, the step under way, and the guarded
 // execution of one statement with its alert. A unit takes this, never the
-// driver itself (engine/execucao/conversao.h).
+// driver itself (engine/condutor/conversao.h).
 #pragma once
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "db/firebird.h"
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/leituras.h"
 #include "engine/execucao/ouvinte.h"
 #include "engine/execucao/registro.h"

@@ -1,7 +1,8 @@
 // The driver's entry points for what is done besides the press of
 // "Executar": reading the settings, a whole run on a file already chosen (a
 // rehearsal's copy), and the run's context for work outside a run (an undo).
-// The units that need them include this, never the driver.
+// The units that need them include this, never the driver: declared here,
+// below every unit, and defined by the driver (engine/condutor/entradas.cpp).
 #pragma once
 
 #include <functional>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/contexto.h"
 #include "engine/execucao/ouvinte.h"
 #include "engine/execucao/registro.h"

@@ -1,7 +1,7 @@
 // One run per database: the attachment that marks a run.
 #include "engine/execucao/execucao_unica.h"
 
-#include "engine/verificacoes/quem_usa.h"
+#include "engine/execucao/quem_usa.h"
 
 #include <pwd.h>
 #include <signal.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ajustes/arquivos_seguros.h"
+#include "engine/execucao/arquivos_seguros.h"
 #include "engine/execucao/run_ui.h"
 
 namespace engine {

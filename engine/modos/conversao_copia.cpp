@@ -10,12 +10,12 @@
 #include <system_error>
 
 #include "db/propriedades.h"
-#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/conferencia/pontos.h"
 #include "engine/execucao/acompanhamento.h"
+#include "engine/execucao/arquivos_seguros.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
-#include "engine/modos/copia.h"
+#include "engine/verificacoes/copia.h"
 #include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/outras_conexoes.h"
 #include "engine/verificacoes/preflight.h"

@@ -9,8 +9,8 @@
 
 #include "db/propriedades.h"
 #include "db/servicos.h"
-#include "engine/ajustes/conexoes.h"
 #include "engine/ajustes/pasta_torv.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/entradas.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/espera_conexao.h"

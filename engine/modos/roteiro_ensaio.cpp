@@ -2,7 +2,6 @@
 // connections once committed, the run's skips and alerts as comments.
 #include "engine/modos/roteiro_ensaio.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,9 @@
 #include <ctime>
 #include <iomanip>
 #include <sstream>
+#include <system_error>
 
+#include "engine/execucao/arquivos_seguros.h"
 #include "engine/verificacoes/preflight.h"
 #include "steps/catalogue.h"
 
@@ -193,14 +194,15 @@ ArquivosRoteiro ArquivosRoteiro::de(const std::string& arquivo) {
 }
 
 int criaArquivoPrivado(const std::string& caminho) {
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    const int e = errno;
-    if (e == EEXIST)
+    try {
+        return seguro::criaNovo(caminho, seguro::donoPadrao()).solta();
+    } catch (const seguro::Recusado&) {
         throw Recusa("O arquivo " + caminho +
                      " já existe (ou é um link simbólico): dê outro nome a --sql, ou apague-o, e repita o ensaio.");
-    throw Recusa("Não foi possível criar " + caminho + "; escolha uma pasta onde possa gravar e repita o ensaio:\n" +
-                 std::strerror(e));
+    } catch (const std::system_error& e) {
+        throw Recusa("Não foi possível criar " + caminho +
+                     "; escolha uma pasta onde possa gravar e repita o ensaio:\n" + std::strerror(e.code().value()));
+    }
 }
 
 RoteiroEnsaio::RoteiroEnsaio(const std::string& arquivo) : arquivos_(ArquivosRoteiro::de(arquivo)) {

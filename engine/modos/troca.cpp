@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ajustes/arquivos_seguros.h"
+#include "engine/execucao/arquivos_seguros.h"
 
 #include "engine/execucao/interrupcao.h"
 

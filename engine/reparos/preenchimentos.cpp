@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/modos/copia.h"
+#include "engine/verificacoes/copia.h"
 #include "engine/verificacoes/probes.h"
 
 namespace engine {

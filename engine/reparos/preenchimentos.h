@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/contexto.h"
 #include "steps/catalogue.h"
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/contexto.h"
 #include "engine/reparos/preenchimentos.h"
 #include "engine/verificacoes/chaves.h"

@@ -8,8 +8,8 @@
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/execucao/run_ui.h"
-#include "engine/modos/copia.h"
 #include "engine/verificacoes/caminho_banco.h"
+#include "engine/verificacoes/copia.h"
 #include "engine/verificacoes/outras_conexoes.h"
 #include "steps/catalogue.h"
 

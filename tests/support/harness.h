@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ajustes/conexoes.h"
-#include "engine/execucao/conversao.h"
+#include "engine/condutor/conversao.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/run_ui.h"
 
 namespace testdb {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/firebird.h"
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 
 namespace testdb {
 

@@ -2,9 +2,9 @@
 // application to close (created and removed without following links).
 #include <sys/stat.h>
 
-#include "engine/ajustes/arquivos_seguros.h"
-#include "engine/execucao/conversao.h"
-#include "engine/execucao/marcador.h"
+#include "engine/condutor/conversao.h"
+#include "engine/condutor/marcador.h"
+#include "engine/execucao/arquivos_seguros.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // The stored schema version: OP_PARAM.VER_CV.
-#include "engine/execucao/conversao.h"
+#include "engine/condutor/conversao.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,5 @@
 // The two connections (production, security database) and their settings.
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 
 #include "db/formato.h"
 

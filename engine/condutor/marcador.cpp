@@ -1,8 +1,8 @@
 // The name of the shutdown marker DESLIGA_TORV.QX, and the check made on it
 // before a run changes anything.
-#include "engine/execucao/marcador.h"
+#include "engine/condutor/marcador.h"
 
-#include "engine/ajustes/arquivos_seguros.h"
+#include "engine/execucao/arquivos_seguros.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/contexto.h"
 #include "engine/execucao/leituras.h"
 #include "engine/execucao/ouvinte.h"

@@ -1,5 +1,5 @@
 // Files created, opened and removed without following links.
-#include "engine/ajustes/arquivos_seguros.h"
+#include "engine/execucao/arquivos_seguros.h"
 
 #include <fcntl.h>
 #include <grp.h>

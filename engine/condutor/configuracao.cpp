@@ -1,5 +1,5 @@
 // Reading ToRv.ini at the start of every run.
-#include "engine/execucao/conversao.h"
+#include "engine/condutor/conversao.h"
 #include "engine/execucao/entradas.h"
 
 #include <ini.h>

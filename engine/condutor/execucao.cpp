@@ -1,6 +1,6 @@
 // Guarded execution: the probe that decides whether a statement runs, the
 // echo of what ran and the alert entry of what failed.
-#include "engine/execucao/conversao.h"
+#include "engine/condutor/conversao.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,5 +1,5 @@
 // The run driver: one press of "Executar", from the settings to the end of the run.
-#include "engine/execucao/conversao.h"
+#include "engine/condutor/conversao.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,14 +12,14 @@
 
 #include "baseline/criacao.h"
 #include "db/trava_presa.h"
-#include "engine/ajustes/arquivos_seguros.h"
 #include "engine/ajustes/pasta_torv.h"
+#include "engine/condutor/marcador.h"
 #include "engine/conferencia/pontos.h"
+#include "engine/execucao/arquivos_seguros.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/espera_conexao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/interrupcao.h"
-#include "engine/execucao/marcador.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/modo.h"
 #include "engine/verificacoes/caminho_banco.h"
@@ -27,6 +27,25 @@
 #include "engine/verificacoes/preflight.h"
 
 namespace engine {
+
+namespace {
+
+// Gives a member of the run a value for a scope and, however the scope ends,
+// the value it held before.
+template <class T>
+class Restaura {
+public:
+    Restaura(T& lugar, T valor) : lugar_(lugar), antes_(std::exchange(lugar, std::move(valor))) {}
+    ~Restaura() { lugar_ = std::move(antes_); }
+    Restaura(const Restaura&) = delete;
+    Restaura& operator=(const Restaura&) = delete;
+
+private:
+    T& lugar_;
+    T antes_;
+};
+
+}  // namespace
 
 Conversao::Conversao(RunUi& ui, DataModule1& dm) : registro(ui), ui_(ui), dm_(dm) {}
 
@@ -144,17 +163,9 @@ void Conversao::executa() {
     exigeCaminhoDoBanco(vgb_dirBD, dm_.credenciais.servidor, dm_.dirExe + "ToRv.ini");
     fazendo_ = "Preparando " + naBase(vgb_dirBD);
     // The run's database is production again when the run ends, whichever way.
-    struct Producao {
-        std::string& banco;
-        const std::string producao;
-        ~Producao() { banco = producao; }
-    } producao{vgb_dirBD, vgb_dirBD};
+    const Restaura producao(vgb_dirBD, vgb_dirBD);
     const std::unique_ptr<ModoDeExecucao> modoExecucao = escolheModo();
-    struct ModoEmUso {
-        ModoDeExecucao*& modo;
-        ~ModoEmUso() { modo = nullptr; }
-    } emUso{modo_};
-    modo_ = modoExecucao.get();
+    const Restaura emUso(modo_, modoExecucao.get());
     fazendo_ = "Verificando se existe " + naBase(vgb_dirBD);
     const bool existe = [&] {
         try {
@@ -301,15 +312,8 @@ void Conversao::aplicaPassos(int de, int ate) {
 }
 
 void Conversao::aplicaPassos(int de, int ate, ModoDeExecucao& modo) {
-    ModoDeExecucao* antes = modo_;
-    modo_ = &modo;
-    try {
-        aplicaPassos(de, ate);
-    } catch (...) {
-        modo_ = antes;
-        throw;
-    }
-    modo_ = antes;
+    const Restaura emUso(modo_, &modo);
+    aplicaPassos(de, ate);
 }
 
 bool Conversao::execSQL15() {

@@ -1,7 +1,8 @@
-// The driver's entry points besides the press of "Executar".
+// The driver's entry points besides the press of "Executar", as
+// engine/execucao/entradas.h declares them for the units below the driver.
 #include "engine/execucao/entradas.h"
 
-#include "engine/execucao/conversao.h"
+#include "engine/condutor/conversao.h"
 #include "engine/modos/modo.h"
 
 namespace engine {

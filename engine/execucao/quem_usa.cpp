@@ -1,5 +1,5 @@
 // Which processes of this machine hold a file open.
-#include "engine/verificacoes/quem_usa.h"
+#include "engine/execucao/quem_usa.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // --estado: where a database stands, read without running anything.
-#include "engine/verificacoes/estado.h"
+#include "engine/consultas/estado.h"
 
 #include "db/formato.h"
 #include "db/propriedades.h"

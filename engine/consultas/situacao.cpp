@@ -1,12 +1,12 @@
 // What the main window says about its folder.
-#include "engine/verificacoes/situacao.h"
+#include "engine/consultas/situacao.h"
 
 #include <exception>
 
+#include "engine/consultas/estado.h"
 #include "engine/execucao/entradas.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/restauracao.h"
-#include "engine/verificacoes/estado.h"
 #include "engine/verificacoes/existencia.h"
 
 namespace engine {

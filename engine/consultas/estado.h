@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ajustes/conexoes.h"
+#include "engine/execucao/conexoes.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/verificacoes/outras_conexoes.h"
 

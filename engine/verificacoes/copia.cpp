@@ -1,5 +1,5 @@
 // The backup written before the first step.
-#include "engine/modos/copia.h"
+#include "engine/verificacoes/copia.h"
 
 #include <fcntl.h>
 #include <ini.h>
@@ -16,7 +16,7 @@
 #include <regex>
 
 #include "db/servicos.h"
-#include "engine/ajustes/arquivos_seguros.h"
+#include "engine/execucao/arquivos_seguros.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/execucao/registro.h"
