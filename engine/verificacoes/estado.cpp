@@ -3,8 +3,10 @@
 
 #include "db/propriedades.h"
 #include "engine/execucao/entradas.h"
+#include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/modos/conversao_copia.h"
+#include "engine/verificacoes/caminho_banco.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace engine {
@@ -21,6 +23,7 @@ Estado leEstado(DataModule1& dm, const std::string& banco) {
     dm.databasePrincipal = banco;
     e.foraDeUso = foraDeUsoPorExecucaoInterrompida(banco);
     e.pendente = pendenteDeExecucaoInterrompida(banco);
+    exigeCaminhoDoBanco(banco, e.servidor, dm.dirExe + "ToRv.ini");
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& erro) {
@@ -28,12 +31,17 @@ Estado leEstado(DataModule1& dm, const std::string& banco) {
             e.emUso = arquivoEmUso(banco);
             return e;
         }
-        if (e.foraDeUso.empty() || !fb::foraDeUso(erro)) throw;
+        if (e.foraDeUso.empty() || !fb::foraDeUso(erro))
+            throw ErroExecucao(
+                naoAbriu(erro, banco,
+                         e.servidor.empty() ? " (motor embutido, sem servidor)" : " no servidor " + e.servidor),
+                erro.what());
         return e;
     }
     e.foraDeUso.clear();  // in use: what is left to tidy up is no concern of its users
     try {
-        e.versao = leVersaoGravada(dm.conPrincipal).efetiva();
+        // Refused as a run refuses it: another application's database, VER_CV holding text.
+        e.versao = exigeDoTorv(dm.conPrincipal, banco, dm.dirExe).efetiva();
         const fb::Result r =
             dm.conPrincipal.query("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE");
         e.versaoServidor = r.first("V").value_or("");
