@@ -38,6 +38,8 @@ long paginaDa(const std::string& l) {
 
 bool relataErro(const std::string& l) { return l.find("Error:") != std::string::npos; }
 
+constexpr unsigned kEsperaTrava = 1;  // seconds
+
 std::string segundos(double s) {
     char b[32];
     std::snprintf(b, sizeof b, "%.1f s", s);
@@ -71,7 +73,8 @@ PaginasAntes exigePaginasIntactas(const fb::Params& p, const fb::EsperaServico& 
     const auto inicio = std::chrono::steady_clock::now();
     fb::Validacao v;
     try {
-        v = fb::valida(p, espera);
+        // A table the host application is writing is not waited for long.
+        v = fb::valida(p, espera, kEsperaTrava);
     } catch (const fb::ServicoInterrompido&) {
         throw;
     } catch (const fb::Error& e) {
@@ -79,8 +82,21 @@ PaginasAntes exigePaginasIntactas(const fb::Params& p, const fb::EsperaServico& 
                                " antes do primeiro passo; nada foi alterado e ele continua em uso",
                            e.what());
     }
-    PaginasAntes r{v.erros, std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count()};
-    if (v.ok()) {
+    PaginasAntes r{{}, std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count()};
+    // Damage is a page the engine names; a table another connection was
+    // writing counts errors too ("Acquire relation lock failed"), but its
+    // pages were only left unread.
+    for (const auto& l : v.relatorio)
+        if (relataErro(l)) r.erros.push_back(l);
+    if (r.erros.empty() && !v.ok()) {
+        std::string t;
+        for (const auto& l : v.erros) t += "\n" + l;
+        registro.nota("páginas de " + p.database + " validadas pelo Firebird antes do primeiro passo em " +
+                      segundos(r.segundos) + ": nenhum erro nas páginas lidas; tabelas em uso por outra conexão " +
+                      "ficaram sem validar:" + t);
+        return r;
+    }
+    if (r.erros.empty()) {
         registro.nota("páginas de " + p.database + " validadas pelo Firebird antes do primeiro passo em " +
                       segundos(r.segundos) + ": nenhum erro");
         return r;
@@ -91,7 +107,7 @@ PaginasAntes exigePaginasIntactas(const fb::Params& p, const fb::EsperaServico& 
                   segundos(r.segundos) + ": há erros; relatório:" + relatorio);
     const std::string tabelas = tabelasDanificadas(v.relatorio);
     std::string erros;
-    for (const auto& l : v.erros) erros += (erros.empty() ? "" : "\n") + l;
+    for (const auto& l : r.erros) erros += (erros.empty() ? "" : "\n") + l;
     throw ErroExecucao(
         "O banco de dados " + p.database + " tem páginas danificadas" + (tabelas.empty() ? "" : " em " + tabelas) +
             ", achadas pela validação do Firebird antes do primeiro passo: a conversão parou aí, nada foi alterado e "
