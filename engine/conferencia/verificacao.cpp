@@ -26,12 +26,7 @@ Verificacao verifica(RunUi& ui, DataModule1& dm) {
         abreComoAExecucao(dm, v.banco);
     } catch (const std::exception&) {
         registro.nota("verificação do esquema de " + v.banco + ": o banco de dados não abriu");
-<<<<<<< HEAD
         throw;
-=======
-        const std::string f = formatoRecusado(e, v.banco);
-        throw ErroExecucao(f.empty() ? "Não foi possível abrir o banco de dados " + v.banco + onde : f, e.what());
->>>>>>> main
     }
     fb::Attachment& db = dm.conPrincipal;
     Esquema banco;

@@ -25,15 +25,12 @@ Estado leEstado(DataModule1& dm, const std::string& banco) {
     dm.databasePrincipal = banco;
     e.foraDeUso = foraDeUsoPorExecucaoInterrompida(banco);
     e.pendente = pendenteDeExecucaoInterrompida(banco);
-<<<<<<< HEAD
-    exigeCaminhoDoBanco(banco, e.servidor, dm.dirExe + "ToRv.ini");
-=======
     const travessia::Formato f = travessia::formatoDe(banco, dm.credenciais.servidor);
     e.formato = f.descreve();
     if (f.atravessa())
         e.formato += "; uma conversão o leva ao formato do " + fb::firebirdDoOds({f.odsDoSistema, 0}) + " numa cópia";
     else if (f.outro() && !f.motor.empty()) e.formato += ", aberto pelo motor desse Firebird";
->>>>>>> main
+    exigeCaminhoDoBanco(banco, e.servidor, dm.dirExe + "ToRv.ini");
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& erro) {

@@ -162,6 +162,7 @@ void exigeVersaoNumerica(const VersaoGravada& v, const std::string& banco) {
 Inferencia infereVersao(fb::Attachment& db) { return infere(Catalogo(db)); }
 
 std::string naoAbriu(const fb::Error& e, const std::string& banco, const std::string& onde) {
+    if (std::string x = formatoRecusado(e, banco); !x.empty()) return x;
     if (std::string x = explicaPastaDeTravas(e); !x.empty()) return x;
     if (std::string x = explicaAbertura(e, banco); !x.empty()) return x;
     if (e.fileMissing())
