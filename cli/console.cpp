@@ -87,10 +87,21 @@ public:
             if (l.rfind("Ver. Atualizada: ", 0) == 0) ++n;
         return n;
     }
-    void resumo(const std::string& log) {
+    // `parou`: the run that ended with an error or a signal, which says
+    // whether production changed; a run that left it as it was claims no step.
+    void resumo(const std::string& log, const engine::Conversao* parou = nullptr) {
         fechaLinha();
-        std::cout << "Resumo: " << aplicados << (aplicados == 1 ? " passo aplicado, " : " passos aplicados, ")
-                  << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ")
+        std::cout << "Resumo: ";
+        if (parou && !parou->producaoMudou()) {
+            std::cout << "nenhum passo aplicado ao banco de produção, que não foi alterado";
+            if (parou->naCopia() && aplicados > 0)
+                std::cout << " (a cópia, descartada, recebeu " << aplicados << (aplicados == 1 ? " passo" : " passos")
+                          << ")";
+            std::cout << ", ";
+        } else {
+            std::cout << aplicados << (aplicados == 1 ? " passo aplicado, " : " passos aplicados, ");
+        }
+        std::cout << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ")
                   << (esquemaConferido ? "esquema conferido, " : "") << duracao(decorrido())
                   << (foraDeUsoS ? ", fora de uso " + duracao(*foraDeUsoS) : std::string())
                   << (log.empty() ? std::string("; sem registro") : "; registro: " + log)
@@ -242,14 +253,14 @@ int console(const Opcoes& o, const std::string& dirExe) {
     } catch (const engine::Interrompida&) {
         // the status line said it already
         for (const auto& l : ui.alertas) std::cout << paraTela(l) << "\n";
-        ui.resumo(conv.registro.caminho());
+        ui.resumo(conv.registro.caminho(), ensaio ? nullptr : &conv);
         return 1;
     } catch (const std::exception& e) {
         for (const auto& l : ui.alertas) std::cout << paraTela(l) << "\n";
         std::cout << std::flush;
         // The first line says what the run was doing; the server's text follows.
         std::cerr << e.what() << std::endl;
-        ui.resumo(conv.registro.caminho());
+        ui.resumo(conv.registro.caminho(), ensaio ? nullptr : &conv);
         return 1;
     }
     if (!ui.alertas.empty()) {

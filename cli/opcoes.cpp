@@ -226,10 +226,12 @@ Leitura leOpcoes(int argc, char** argv) {
     }
     // Each of these is a run of its own: two together would do one and drop the other.
     const Opcoes& o = r.opcoes;
-    if (static_cast<int>(o.estado) + static_cast<int>(o.restaurar) + static_cast<int>(o.ensaio) > 1) {
+    if (static_cast<int>(o.estado) + static_cast<int>(o.verificar) + static_cast<int>(o.restaurar) +
+            static_cast<int>(o.ensaio) >
+        1) {
         std::string juntas;
-        for (const auto& [ligada, nome] :
-             {std::pair{o.estado, "--estado"}, std::pair{o.restaurar, "--restaurar"}, std::pair{o.ensaio, "--ensaio"}})
+        for (const auto& [ligada, nome] : {std::pair{o.estado, "--estado"}, std::pair{o.verificar, "--verificar"},
+                                           std::pair{o.restaurar, "--restaurar"}, std::pair{o.ensaio, "--ensaio"}})
             if (ligada) juntas += std::string(juntas.empty() ? "" : " e ") + nome;
         r.saida =
             usoErrado(juntas + " não podem ser usadas juntas: cada uma é uma execução diferente; use uma de cada vez");

@@ -15,10 +15,11 @@ bool relataErro(const std::string& l) {
 
 }  // namespace
 
-Validacao valida(const Params& p, const EsperaServico& espera) {
+Validacao valida(const Params& p, const EsperaServico& espera, std::optional<unsigned> esperaTrava) {
     AcaoServico a;
     a.acao = isc_action_svc_validate;
     a.texto(isc_spb_dbname, p.database);
+    if (esperaTrava) a.inteiro(isc_spb_val_lock_timeout, *esperaTrava);
     Validacao v;
     executaServico(
         p, a,

@@ -3,6 +3,7 @@
 // other clients are attached), bounded as every service call.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct Validacao {
 };
 
 // Validates p.database. A service that fails throws fb::Error; errors found
-// in the pages are returned, not thrown.
-Validacao valida(const Params& p, const EsperaServico& espera = {});
+// in the pages are returned, not thrown. `esperaTrava`: seconds to wait for a
+// table another attachment is writing before it is left unread (reported as
+// an error of its own); unset, the engine's default (10 s).
+Validacao valida(const Params& p, const EsperaServico& espera = {}, std::optional<unsigned> esperaTrava = {});
 
 }  // namespace fb

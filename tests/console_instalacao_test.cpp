@@ -144,22 +144,27 @@ TEST(Instalacao, LockFolderOfAnotherUserIsSaidAndNothingChanges) {
     };
     const std::string antes = conteudo(alvo);
 
-    char modelo[] = "/tmp/cvtorv-travas-XXXXXX";
-    ASSERT_NE(::mkdtemp(modelo), nullptr);
-    const std::string travas = modelo;
-    fs::permissions(travas, fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
-    const Saida s = testdb::rodaComando("cd / && FIREBIRD_LOCK='" + travas + "' " + testdb::comoNobody() +
-                                        " --console --fluxo 0 --dir '" + h.dir + "'");
-    fs::remove_all(travas);
+    // The run, and every action that opens the database, refuse it alike.
+    for (const std::string acao : {"--fluxo 0", "--verificar", "--estado", "--ensaio --fluxo 0"}) {
+        SCOPED_TRACE(acao);
+        char modelo[] = "/tmp/cvtorv-travas-XXXXXX";
+        ASSERT_NE(::mkdtemp(modelo), nullptr);
+        const std::string travas = modelo;
+        fs::permissions(travas, fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
+        const Saida s = testdb::rodaComando("cd / && FIREBIRD_LOCK='" + travas + "' " + testdb::comoNobody() +
+                                            " --console " + acao + " --dir '" + h.dir + "'");
+        fs::remove_all(travas);
 
-    EXPECT_EQ(s.status, 1) << s.out << s.err;
-    const std::string tudo = s.out + s.err;
-    EXPECT_NE(tudo.find("O motor embutido do Firebird não pode usar a pasta de travas " + travas +
-                        " (do usuário root, grupo root, modo 0770): execute o programa como esse usuário ou como root"),
-              std::string::npos)
-        << tudo;
-    EXPECT_NE(tudo.find("Permission denied"), std::string::npos) << tudo;
-    EXPECT_EQ(conteudo(alvo), antes);
+        EXPECT_EQ(s.status, 1) << s.out << s.err;
+        const std::string tudo = s.out + s.err;
+        EXPECT_NE(
+            tudo.find("O motor embutido do Firebird não pode usar a pasta de travas " + travas +
+                      " (do usuário root, grupo root, modo 0770): execute o programa como esse usuário ou como root"),
+            std::string::npos)
+            << tudo;
+        EXPECT_NE(tudo.find("Permission denied"), std::string::npos) << tudo;
+        EXPECT_EQ(conteudo(alvo), antes);
+    }
 }
 
 TEST(Instalacao, DatabaseInAFolderOnlyTheServerCanReadIsMigratedNotRecreated) {

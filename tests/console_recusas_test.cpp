@@ -151,6 +151,88 @@ TEST(Recusas, EachSaysWhatWasFoundAndWhatToDo) {
     }
 }
 
+// Any two actions named together: exit 2 with the usage, nothing run.
+TEST(Recusas, TwoActionsNamedTogetherExitTwoWithTheUsage) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"--verificar --estado", "--estado e --verificar"},
+        {"--ensaio --verificar", "--verificar e --ensaio"},
+        {"--restaurar --verificar", "--verificar e --restaurar"},
+        {"--verificar --estado --ensaio", "--estado e --verificar e --ensaio"},
+    };
+    for (const auto& [opcoes, juntas] : casos) {
+        SCOPED_TRACE(opcoes);
+        const auto s = testdb::roda("--console " + opcoes + " --dir /nao/existe");
+        EXPECT_EQ(s.status, 2) << s.out << s.err;
+        EXPECT_TRUE(contem(s.err, "cvtorv: " + juntas + " não podem ser usadas juntas")) << s.err;
+        EXPECT_TRUE(contem(s.err, "uso: cvtorv")) << s.err;
+        EXPECT_EQ(s.out, "");
+    }
+}
+
+// The actions that only read (--verificar, --estado) and the rehearsal refuse
+// what the run refuses, in the run's words: one Portuguese sentence, the
+// engine's text below it where there is one, exit 1, nothing created beside
+// the database but the log.
+TEST(Recusas, EveryActionRefusesAsTheRun) {
+    const std::string senha = testdb::serverParams("").password;
+    struct Caso {
+        std::string nome;
+        std::function<std::string(const std::string& dir)> banco;  // prepares it, returns its path
+        std::vector<std::string> diz;                              // pieces of stderr
+    };
+    const std::vector<Caso> casos = {
+        {"VER_CV com texto",
+         [](const std::string&) { return verCvTexto("acao_vercv"); },
+         {"VER_CV de", "contém \"abc\"", "grave em VER_CV", "Nada foi alterado"}},
+        {"banco de outra aplicacao",
+         [](const std::string&) { return testdb::emptyDatabase("acao_outra"); },
+         {"não é do TORV", "OP_PARAM", "confira se DIRETORIO"}},
+        {"arquivo vazio",
+         [](const std::string& d) {
+             std::ofstream(d + "vazio.fdb");
+             fs::permissions(d + "vazio.fdb", fs::perms::all);
+             return d + "vazio.fdb";
+         },
+         {"vazio.fdb está vazio (0 bytes)", "cópia de segurança"}},
+        {"arquivo cortado",
+         [](const std::string& d) {
+             std::ifstream de(testdb::baselineTemplate(), std::ios::binary);
+             std::string bytes(16384, '\0');
+             de.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+             std::ofstream(d + "cortado.fdb", std::ios::binary) << bytes;
+             fs::permissions(d + "cortado.fdb", fs::perms::all);
+             return d + "cortado.fdb";
+         },
+         {"cortado.fdb está incompleto ou não é um banco de dados", "cópia de segurança", "\n"}},
+        {"texto no lugar do banco",
+         [](const std::string& d) {
+             std::ofstream(d + "texto.fdb") << std::string(20000, 'x');
+             fs::permissions(d + "texto.fdb", fs::perms::all);
+             return d + "texto.fdb";
+         },
+         {"texto.fdb está incompleto ou não é um banco de dados", "\n"}},
+    };
+    for (const auto& c : casos) {
+        for (const std::string acao : {"--verificar", "--estado", "--ensaio"}) {
+            SCOPED_TRACE(c.nome + " " + acao);
+            testdb::Harness h("acao", false);
+            const std::string banco = c.banco(h.dir);
+            std::ofstream(h.dir + "ToRv.ini", std::ios::trunc)
+                << "[DATABASE]\nDIRETORIO=" << banco << "\nSERVIDOR=localhost\nSENHA=" << senha << "\n";
+            const std::set<std::string> antes = nomes(h.dir);
+            const auto s = testdb::roda("--console " + acao + " --dir " + h.dir);
+            EXPECT_EQ(s.status, 1) << s.out << s.err;
+            for (const auto& d : c.diz) EXPECT_TRUE(contem(s.err, d)) << d << "\n" << s.err;
+            EXPECT_FALSE(contem(s.err, "stoi")) << s.err;
+            EXPECT_FALSE(contem(s.err + s.out, senha));
+            std::set<std::string> depois = nomes(h.dir);
+            depois.erase(h.dir + "ToRv.log");
+            EXPECT_EQ(depois, antes);
+            fs::remove_all(h.dir);
+        }
+    }
+}
+
 // A database at version 22 (its catalogue shows 20: steps 21 and 22 leave
 // nothing of their own to find), marked newer than the program
 // or already converted: left byte for byte as it was, with a note that says

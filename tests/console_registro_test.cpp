@@ -1,6 +1,7 @@
 // What a console run leaves behind and says: the run log ToRv.log, the
 // progress lines and summary, --estado and --version. Run as a process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
@@ -135,7 +136,10 @@ TEST(ConsoleRegistro, StoppedRunLogsTheErrorAndALogInTheWayNeverStopsARun) {
     const size_t fim = log.find("fim: interrompido pelo erro; passos aplicados: 0\n    ");
     ASSERT_NE(fim, std::string::npos) << log;
     EXPECT_NE(log.find("QXPLENUC.FDB", fim), std::string::npos) << log;
-    EXPECT_NE(s.out.find("Resumo: 0 passos aplicados, 0 alertas"), std::string::npos) << s.out;
+    // Stopped before a step: the summary claims none, and says production was not changed.
+    EXPECT_NE(s.out.find("Resumo: nenhum passo aplicado ao banco de produção, que não foi alterado, 0 alertas"),
+              std::string::npos)
+        << s.out;
 
     // a folder where the log should be: said once, and the run goes on
     testdb::Harness b("rbloq", false);
@@ -146,6 +150,31 @@ TEST(ConsoleRegistro, StoppedRunLogsTheErrorAndALogInTheWayNeverStopsARun) {
     EXPECT_EQ(conta(t.err, "não foi possível gravar o registro"), 1) << t.err;
     EXPECT_NE(t.out.find("(não gravado)"), std::string::npos) << t.out;
     EXPECT_EQ(versao(b), std::to_string(steps::kUltimaVersao));
+}
+
+// The log is created the owner's to write whatever the database's mode (its
+// group may read it where it reads the database): a read-only database never
+// leaves a read-only log that sends the next run's log elsewhere.
+TEST(ConsoleRegistro, TheLogIsTheOwnersToWriteWhateverTheDatabasesMode) {
+    struct Caso {
+        mode_t banco, registro;
+    };
+    for (const auto& c : {Caso{0440, 0640}, Caso{0400, 0600}, Caso{0666, 0640}, Caso{0604, 0600}}) {
+        SCOPED_TRACE(std::to_string(c.banco));
+        testdb::Harness h("regmodo", false);
+        const std::string db = testdb::pequeno("regmodo", 44);
+        ::chmod(db.c_str(), c.banco);
+        h.writeIni(db);
+        for (int vez = 0; vez < 2; ++vez) {
+            const auto s = roda("--console --fluxo 0 --dir " + h.dir);
+            EXPECT_FALSE(s.out.find("Registro da execução em") != std::string::npos) << s.out;
+            struct stat st {};
+            ASSERT_EQ(::stat((h.dir + "ToRv.log").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.registro) << std::oct << (st.st_mode & 07777);
+        }
+        EXPECT_EQ(conta(le(h.dir + "ToRv.log"), "=== início da execução"), 2);
+        fs::remove_all(h.dir);
+    }
 }
 
 TEST(ConsoleRegistro, ALogPastItsBoundMovesAsideAtTheNextRun) {

@@ -218,7 +218,10 @@ TEST(Verificar, ADatabaseThatDoesNotOpenExitsOneSayingSo) {
     testdb::Harness h("vfsem", false);  // ToRv.ini names a file that does not exist
     const auto s = testdb::roda("--console --verificar --dir " + h.dir);
     EXPECT_EQ(s.status, 1) << s.out << s.err;
-    EXPECT_NE(s.err.find("Não foi possível abrir o banco de dados " + h.dbPath), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("O banco de dados " + h.dbPath + " no servidor localhost não existe: confira DIRETORIO"),
+              std::string::npos)
+        << s.err;
+    EXPECT_NE(s.err.find("No such file or directory"), std::string::npos) << "the engine's text below";
     EXPECT_FALSE(fs::exists(h.dbPath));
 }
 

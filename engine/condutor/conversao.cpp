@@ -15,6 +15,7 @@
 #include "engine/ajustes/pasta_torv.h"
 #include "engine/condutor/marcador.h"
 #include "engine/conferencia/pontos.h"
+#include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/arquivos_seguros.h"
 #include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/espera_conexao.h"
@@ -23,7 +24,9 @@
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/modo.h"
 #include "engine/verificacoes/caminho_banco.h"
+#include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/existencia.h"
+#include "engine/verificacoes/paginas.h"
 #include "engine/verificacoes/preflight.h"
 
 namespace engine {
@@ -68,6 +71,8 @@ void Conversao::btnExecClick() {
     const AvisoDeEspera aviso(ui_);
     excecoes.reset();
     cancelamento_.reset();
+    naCopia_ = producaoMudou_ = false;
+    aplicados_ = 0;
     // Without its settings file there is no run to record, and nothing is
     // written beside it.
     std::error_code ec;
@@ -102,16 +107,22 @@ void Conversao::btnExecClick() {
         }
         if (interrupcaoPedida()) {
             const Interrompida fim(vgb_Cur_Atu);
-            registro.interrompido(fim.what());
+            registro.interrompido(fim.what(), soNaCopia());
             ui_.status(fim.what());
             throw fim;
         }
         // Refusals already say what they found and where; any other error
         // gets the line that says what the run was doing.
+        // A full disk, wherever the run met it, is said as such.
+        if (const std::string cheio = semEspacoLivre(e); !cheio.empty()) {
+            ErroExecucao erro(cheio, e.what());
+            registro.interrompido(erro.what(), soNaCopia());
+            throw erro;
+        }
         if (dynamic_cast<const ErroExecucao*>(&e) || dynamic_cast<const Recusa*>(&e) ||
             dynamic_cast<const OutraExecucao*>(&e) || dynamic_cast<const fb::FirebirdTravado*>(&e) ||
             dynamic_cast<const seguro::Recusado*>(&e)) {
-            registro.interrompido(e.what());
+            registro.interrompido(e.what(), soNaCopia());
             throw;
         }
         // Any attachment of the embedded engine may meet a lock folder this
@@ -119,13 +130,45 @@ void Conversao::btnExecClick() {
         const auto* f = dynamic_cast<const fb::Error*>(&e);
         const std::string travas = f ? explicaPastaDeTravas(*f) : "";
         ErroExecucao erro(travas.empty() ? fazendo_ : travas, e.what());
-        registro.interrompido(erro.what());
+        registro.interrompido(erro.what(), soNaCopia());
         throw erro;
     }
     dm_.fechaPrincipal();
     dm_.fechaSenhas();
     registro.fim(excecoes ? static_cast<int>(excecoes->size() / 3) : 0);
     ui_.status("Concluído!");
+}
+
+bool Conversao::soNaCopia() const { return naCopia_ && !producaoMudou_; }
+
+// The first line for an error that is a full disk ("" for any other): the
+// folder, how far the run got, what production is now, the space a run needs.
+std::string Conversao::semEspacoLivre(const std::exception& e) const {
+    if (!faltouEspaco(e)) return "";
+    const std::string pasta = seguro::pastaDe(vgb_dirBD);
+    std::error_code ec;
+    const auto tamanho = std::filesystem::file_size(vgb_dirBD, ec);
+    std::string t = "Acabou o espaço livre em " + pasta;
+    if (vgb_Cur_Atu > 0) t += " no passo " + std::to_string(vgb_Cur_Atu);
+    if (soNaCopia())
+        t += " da conversão na cópia: a cópia foi descartada e o banco de dados " + vgb_dirBD +
+             " não foi alterado (continua na versão em que estava)";
+    else if (producaoMudou_)
+        t += ": o banco de dados " + vgb_dirBD +
+             " ficou na versão do último passo concluído, e a próxima execução "
+             "continua daí";
+    else t += " antes do primeiro passo: o banco de dados " + vgb_dirBD + " não foi alterado";
+    if (!ec) {
+        // The copy and what the steps add to it, as a run on a copy needs.
+        const auto precisa = espacoNecessario(2 * tamanho);
+        const auto livre = espacoLivre(pasta);
+        t += ". A conversão precisa de pelo menos " + megabytes(precisa) +
+             " livres nessa pasta (o banco de dados tem " + megabytes(tamanho) +
+             (livre ? "; há " + megabytes(*livre) + " livres agora" : std::string()) + ")";
+    }
+    return t +
+           ". Libere espaço nessa pasta (ou mova o banco de dados para um disco com mais espaço) e execute "
+           "novamente";
 }
 
 // Names a database and where it is reached; never the password.
@@ -183,7 +226,12 @@ void Conversao::executa() {
     if (existe) unica.emplace(ExecucaoUnica::toma(dm_.params(vgb_dirBD)));
     std::optional<int> retomaNaCopia;
     const Plano plano = antesDeMudar(
-        *this, ui_, vgb_dirBD, existe, modo, [this](int versao) { return chaves_.confirmaLinhasRecusadas(versao); },
+        *this, ui_, vgb_dirBD, existe, modo,
+        [this](int versao) {
+            // Named point: the pages, before the plant's rows are read and anything changes.
+            validaAntesDoPrimeiroPasso();
+            return chaves_.confirmaLinhasRecusadas(versao);
+        },
         modoExecucao->modo().copia ? &retomaNaCopia : nullptr);
     if (!plano.intocado.empty()) registro.nota(plano.intocado);
     if (!existe) {
@@ -213,6 +261,7 @@ void Conversao::executa() {
     }
     if (existe && v < steps::kUltimaVersao) {
         vgb_dirBD = modoExecucao->prepara(unica, gravada);
+        naCopia_ = modoExecucao->modo().copia;
         abreConexoes();
         if (retomaNaCopia) gravaVersaoAcordada(dm_.conPrincipal, *retomaNaCopia);
     }
@@ -245,6 +294,11 @@ void Conversao::executa() {
     // Named point: a run that changed the database ends by checking it.
     if (aplicados_ > 0) confere(modoExecucao->modo().copia);
     // Production back in use before anything waits for the user.
+    struct Troca {
+        ModoDeExecucao& modo;
+        bool& mudou;
+        ~Troca() { mudou = mudou || modo.trocou(); }
+    } troca{*modoExecucao, producaoMudou_};
     if (const std::string devolvida = modoExecucao->conclui(); !devolvida.empty()) {
         vgb_dirBD = devolvida;
         dm_.databasePrincipal = vgb_dirBD;
@@ -285,6 +339,19 @@ void Conversao::confere(bool naCopia) {
     if (pags.ok()) ui_.status("Páginas validadas pelo Firebird: nenhum erro.");
 }
 
+// Production's pages, validated by the engine while the database is in use
+// and unchanged: a damaged one stops the run here (see verificacoes/paginas.h).
+void Conversao::validaAntesDoPrimeiroPasso() {
+    const std::string antes = fazendo_;
+    fazendo_ = "Validando as páginas de " + naBase(vgb_dirBD);
+    ui_.status("Validando as páginas do banco de dados…");
+    fb::EsperaServico espera;
+    espera.parar = interrupcaoPedida;
+    const fb::Params p = dm_.params(vgb_dirBD);
+    executaAParte([&] { exigePaginasIntactas(p, espera, registro); }, [this] { ui_.processEvents(); });
+    fazendo_ = antes;
+}
+
 void Conversao::aplicaPasso(const steps::Step& passo) {
     const auto t0 = std::chrono::steady_clock::now();
     inicioPasso_ = t0;
@@ -299,6 +366,7 @@ void Conversao::aplicaPasso(const steps::Step& passo) {
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++aplicados_;
+    if (!naCopia_) producaoMudou_ = true;
     registro.passo(passo.number, s);
     conta([&](OuvinteExecucao& o) { o.passoConcluido(passo.number, s); });
     ui_.passoAplicado(passo.number, aplicados_, std::max(aAplicar_, aplicados_), s);
@@ -372,6 +440,7 @@ void Conversao::criaBD() {
     ui_.status("Criando Base de Dados!");
     ui_.processEvents();
     CriacaoInterrompivel andamento(ui_);
+    producaoMudou_ = true;
     try {
         baseline::criaBanco(dm_.params(vgb_dirBD), andamento);
     } catch (const baseline::CriacaoConcorrente& e) {

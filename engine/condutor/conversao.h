@@ -75,6 +75,12 @@ public:
     // Set when the run was declined at a question: what was found. Nothing
     // was changed; the window does not say "Concluído!", the console ends with 1.
     const std::optional<std::string>& cancelamento() const { return cancelamento_; }
+    // How the last run left production, for its summary: whether its steps
+    // went to a copy, whether production was changed (a step in place, the
+    // creation, the exchange), and the last step begun.
+    bool naCopia() const { return naCopia_; }
+    bool producaoMudou() const { return producaoMudou_; }
+    int aplicados() const { return aplicados_; }
 
     // What the units of the run are given.
     RunUi& ui() override { return ui_; }
@@ -95,6 +101,9 @@ private:
 
     void aplicaPasso(const steps::Step& passo);
     void confere(bool naCopia);
+    void validaAntesDoPrimeiroPasso();
+    bool soNaCopia() const;  // the run's changes went to a copy alone
+    std::string semEspacoLivre(const std::exception& e) const;
     void acao(const steps::DriverAction& a);
     bool sondaVazia(const std::string& sonda, const std::string& coluna);
     void progresso(double pos);
@@ -122,6 +131,7 @@ private:
     double pbMax_ = 100, pbPos_ = 0;
     std::chrono::steady_clock::time_point inicioPasso_ = std::chrono::steady_clock::now();
     int aAplicar_ = 0, aplicados_ = 0;  // steps this run applies, and those done
+    bool naCopia_ = false, producaoMudou_ = false;
 
     // The repairs, called per statement, before the first step and after the last.
     Preenchimentos preenchimentos_{*this};

@@ -8,6 +8,7 @@
 #include "engine/execucao/acompanhamento.h"
 #include "engine/execucao/interrupcao.h"
 #include "engine/modos/modo.h"
+#include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/probes.h"
 
 namespace engine {
@@ -101,6 +102,8 @@ std::optional<fb::Error> Conversao::roda(fb::Attachment& con, const std::string&
             con, [&] { con.execute(linhas); }, linhas);
     } catch (const fb::Error& e) {
         verificaInterrupcao();  // a cancelled statement is no alert
+        // Nor a full disk: every statement after it would fail the same way.
+        if (faltouEspaco(e)) throw;
         return e;
     }
     ui_.echo(linhas);

@@ -22,34 +22,30 @@ Verificacao verifica(RunUi& ui, DataModule1& dm) {
     if (std::filesystem::exists(dm.dirExe + "ToRv.ini", ec)) registro.inicio(caminhoRegistro(dm.dirExe));
     Verificacao v;
     v.banco = leConfiguracao(ui, dm, registro);
-    const std::string& s = dm.credenciais.servidor;
-    const std::string onde = s.empty() ? " (motor embutido, sem servidor)" : " no servidor " + s;
-    fb::Attachment db;
     try {
-        db = fb::Attachment::open(dm.params(v.banco));
-    } catch (const fb::Error& e) {
+        abreComoAExecucao(dm, v.banco);
+    } catch (const std::exception&) {
         registro.nota("verificação do esquema de " + v.banco + ": o banco de dados não abriu");
-        const std::string f = formatoRecusado(e, v.banco);
-        throw ErroExecucao(f.empty() ? "Não foi possível abrir o banco de dados " + v.banco + onde : f, e.what());
+        throw;
     }
+    fb::Attachment& db = dm.conPrincipal;
     Esquema banco;
     try {
-        fb::Transaction t = db.beginReadOnly();
-        const fb::Result r = t.query("SELECT * FROM OP_PARAM");
-        t.commit();
-        const int i = r.columnIndex("VER_CV");
-        if (i >= 0 && !r.rows.empty() && r.rows.front()[i] && !r.rows.front()[i]->empty())
-            v.versao = std::stoi(*r.rows.front()[i]);
-        if (v.versao < 0 || v.versao > steps::kUltimaVersao)
+        // Refused as a run refuses it: another application's database, VER_CV holding text.
+        v.versao = exigeDoTorv(db, v.banco, dm.dirExe).efetiva();
+        if (v.versao > steps::kUltimaVersao)
             throw ErroExecucao("Verificando o esquema de " + v.banco, maisNovaQueOPrograma(v.versao));
         banco = le(db);
         v.formato = formatoDe(db);
         v.diferencas = compara(esperado(v.versao), banco, v.versao);
         for (auto& d : confereGeradores(db, esperado(v.versao), banco)) v.diferencas.push_back(std::move(d));
     } catch (const fb::Error& e) {
-        throw ErroExecucao("Não foi possível ler o catálogo do banco de dados " + v.banco + onde, e.what());
+        const std::string& s = dm.credenciais.servidor;
+        throw ErroExecucao("Não foi possível ler o catálogo do banco de dados " + v.banco +
+                               (s.empty() ? " (motor embutido, sem servidor)" : " no servidor " + s),
+                           e.what());
     }
-    db.close();
+    dm.fechaPrincipal();
     v.fontes = fontesDiferentes(esperado(v.versao), banco, v.versao);
     std::string nota = "verificação do esquema: " + descreve(v) + " " + descreveFormato(v);
     for (const auto& d : v.diferencas) nota += "\n" + d;

@@ -4,6 +4,7 @@
 #include "db/formato.h"
 #include "db/propriedades.h"
 #include "engine/execucao/entradas.h"
+#include "engine/execucao/erro_execucao.h"
 #include "engine/execucao/execucao_unica.h"
 #include "engine/modos/conversao_copia.h"
 #include "engine/modos/travessia.h"
@@ -29,6 +30,7 @@ Estado leEstado(DataModule1& dm, const std::string& banco) {
     if (f.atravessa())
         e.formato += "; uma conversão o leva ao formato do " + fb::firebirdDoOds({f.odsDoSistema, 0}) + " numa cópia";
     else if (f.outro() && !f.motor.empty()) e.formato += ", aberto pelo motor desse Firebird";
+    exigeCaminhoDoBanco(banco, e.servidor, dm.dirExe + "ToRv.ini");
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& erro) {
@@ -41,12 +43,17 @@ Estado leEstado(DataModule1& dm, const std::string& banco) {
             e.emUso = arquivoEmUso(banco);
             return e;
         }
-        if (e.foraDeUso.empty() || !fb::foraDeUso(erro)) throw;
+        if (e.foraDeUso.empty() || !fb::foraDeUso(erro))
+            throw ErroExecucao(
+                naoAbriu(erro, banco,
+                         e.servidor.empty() ? " (motor embutido, sem servidor)" : " no servidor " + e.servidor),
+                erro.what());
         return e;
     }
     e.foraDeUso.clear();  // in use: what is left to tidy up is no concern of its users
     try {
-        e.versao = leVersaoGravada(dm.conPrincipal).efetiva();
+        // Refused as a run refuses it: another application's database, VER_CV holding text.
+        e.versao = exigeDoTorv(dm.conPrincipal, banco, dm.dirExe).efetiva();
         const fb::Result r =
             dm.conPrincipal.query("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE");
         e.versaoServidor = r.first("V").value_or("");

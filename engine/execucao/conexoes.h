@@ -24,6 +24,10 @@ public:
     explicit DataModule1(std::string dirExe);
 
     std::string dirExe;
+    // The folder whose ToRv.ini says which way back the run keeps (COPIA);
+    // "" dirExe. A rehearsal's copy names production's, whose run it stands for.
+    std::string dirCopia;
+    const std::string& dirDaCopia() const { return dirCopia.empty() ? dirExe : dirCopia; }
     Credenciais credenciais;
     fb::Attachment conPrincipal, conSenhas;
     std::string databasePrincipal, databaseSenhas;  // the "Database" entry of each

@@ -94,7 +94,13 @@ void Registro::escreve(const std::string& texto) {
 }
 
 void Registro::banco(const std::string& arquivo, const std::string& servidor, const std::string& usuario) {
-    if (aberto_ && criado_) seguro::aplicaDono(f_.get(), seguro::donoDoBanco(arquivo));
+    if (aberto_ && criado_) {
+        // The database's owner and group, but the owner's to write whatever the
+        // database's mode, and read by the group only where it reads the database.
+        seguro::Dono dono = seguro::donoDoBanco(arquivo);
+        dono.modo = 0600 | (dono.modo & 0040);
+        seguro::aplicaDono(f_.get(), dono);
+    }
     escreve("banco: " + arquivo + "; servidor: " + (servidor.empty() ? "(embutido)" : servidor) +
             "; usuário: " + usuario);
 }
@@ -152,8 +158,12 @@ void Registro::fim(int alertas) {
     fecha();
 }
 
-void Registro::interrompido(const std::string& erro) {
-    escreve("fim: interrompido pelo erro; passos aplicados: " + std::to_string(passos_) + "\n" + erro);
+void Registro::interrompido(const std::string& erro, bool soNaCopia) {
+    escreve("fim: interrompido pelo erro; " +
+            (soNaCopia ? "passos aplicados na cópia, descartada: " + std::to_string(passos_) +
+                             "; o banco de produção não foi alterado"
+                       : "passos aplicados: " + std::to_string(passos_)) +
+            "\n" + erro);
     fecha();
 }
 

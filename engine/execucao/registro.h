@@ -28,7 +28,7 @@ public:
     void semRegistro();
     // Server empty: the embedded engine. The password is never given here:
     // no line of the log is made from it. A log this run created takes the
-    // database's owner and mode.
+    // database's owner and group, mode 0600 (0640 where the group reads the database).
     void banco(const std::string& arquivo, const std::string& servidor, const std::string& usuario);
     void criado();
     void nota(const std::string& texto);  // one line of its own (the backup, files removed...)
@@ -49,8 +49,10 @@ public:
     void fluxo(int escolhido);
     void versaoDepois(int v);
     void versaoDepoisIlegivel(const std::string& erro);
-    void fim(int alertas);                        // done, with or without alerts
-    void interrompido(const std::string& erro);   // stopped with an error
+    void fim(int alertas);  // done, with or without alerts
+    // Stopped with an error; `soNaCopia`: the steps went to a copy, dropped,
+    // and production was not changed.
+    void interrompido(const std::string& erro, bool soNaCopia = false);
     void cancelada(const std::string& pergunta);  // declined at a question: nothing changed
 
 private:

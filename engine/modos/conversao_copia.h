@@ -70,6 +70,7 @@ public:
     // After the steps, with the connections closed: the exchange.
     // Returns production when the run's database changed back to it.
     std::string conclui() override;
+    bool trocou() const override { return trocou_; }
 
 private:
     // Work that may take long on a plant's file (taking it out of use, the

@@ -1,6 +1,8 @@
 // The rehearsal: the upgrade on restored copies, dropped afterwards.
 #include "engine/modos/ensaio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +46,18 @@ struct PastaEnsaio {
     }
 };
 
+// A file of the rehearsal's folder, for its owner alone (the engine and the
+// services create theirs with the process's umask or their own mode). Through
+// a server the file stays as the server needs it: the folder is closed to
+// everyone else.
+void soDoDono(const DataModule1& dm, const std::string& arquivo) {
+    if (!dm.credenciais.servidor.empty()) return;
+    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    [[maybe_unused]] const int r = ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 // Drops a copy through its engine, so the server lets go of the file.
 void descarta(const DataModule1& dm, const std::string& banco) {
     try {
@@ -69,7 +83,7 @@ bool copiaArquivoDe(Contexto& leitura, RunUi& ui, const std::string& banco, cons
     guarda.trava()->grava({"ensaio", para, "", 0, false, 0, static_cast<long>(::getpid()), {}});
     fb::desligaBanco(dm.params(banco));
     try {
-        troca::copiaArquivo(banco, para);
+        troca::copiaArquivo(banco, para, dm.credenciais.servidor.empty() ? std::optional<mode_t>(0600) : std::nullopt);
     } catch (...) {
         fb::religaBanco(dm.params(banco));
         guarda.trava()->apaga();
@@ -100,8 +114,10 @@ void copiaPara(const DataModule1& dm, RunUi& ui, const std::string& de, const st
     const auto eventos = [&](const std::string&) { ui.processEvents(); };
     try {
         fb::backup(dm.params(de), fbk, eventos, espera);
+        soDoDono(dm, fbk);
         if (!espera.arquivo.empty()) espera.arquivo = para;
         fb::restore(dm.params(para), fbk, eventos, espera);
+        soDoDono(dm, para);
     } catch (const fb::ServicoSemResposta& e) {
         throw ErroExecucao("Não foi possível copiar " + de + " para o ensaio (" + fbk + ", " + para +
                                "); nada foi alterado no banco de dados",
@@ -120,14 +136,26 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui, const std::string& 
     std::error_code ec;
     if (!fs::exists(producao, ec))
         throw Recusa("O ensaio precisa de um banco de dados existente: " + producao + " não existe.");
+    // Refused as the run refuses it, before anything is copied.
+    abreComoAExecucao(prod, producao);
+    exigeDoTorv(prod.conPrincipal, producao, dirExe);
+    prod.fechaPrincipal();
 
     // Its files are taken before anything else: a name in use stops here.
     std::unique_ptr<RoteiroEnsaio> roteiro;
     if (!arquivoRoteiro.empty()) roteiro = std::make_unique<RoteiroEnsaio>(arquivoRoteiro);
 
+    // What the embedded engine creates for the rehearsal is this user's alone
+    // from its first moment (what a server creates is set so below).
+    struct Umask {
+        mode_t antes = ::umask(077);
+        ~Umask() { ::umask(antes); }
+    } umask;
     PastaEnsaio pasta(prod.credenciais.servidor);
     DataModule1 copia(pasta.dir);
     copia.credenciais = prod.credenciais;
+    // What the real run keeps as its way back is read where the real run reads it.
+    copia.dirCopia = dirExe;
     const std::string banco = pasta.dir + "ensaio.fdb", senhas = pasta.dir + "QXPLENUC.FDB";
     // Settings of the copy: the backup of a copy is pointless. The password is
     // not written anywhere: the run is given its settings directly.
@@ -145,6 +173,7 @@ ResultadoEnsaio ensaio(const std::string& dirExe, RunUi& ui, const std::string& 
         const auto inicioCopia = std::chrono::steady_clock::now();
         if (!copiaArquivoDe(*leitura, ui, producao, banco, real))
             copiaPara(copia, ui, producao, banco, pasta.dir + "producao.fbk");
+        soDoDono(copia, banco);
         const double copiaSegundos =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - inicioCopia).count();
         copiaPara(copia, ui, dirExe + "QXPLENUC.FDB", senhas, pasta.dir + "senhas.fbk");

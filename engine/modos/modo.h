@@ -39,6 +39,8 @@ public:
     // After the steps, with the connections closed: the database in use
     // again when the run's database changed back to production ("" if not).
     virtual std::string conclui() = 0;
+    // The run's database has taken production's place (production changed).
+    virtual bool trocou() const { return false; }
 };
 
 // In place, for a reason given (a rehearsal: the file is itself a copy).

@@ -97,7 +97,15 @@ Restauracao restaura(const std::string& dirExe, RunUi& ui, const std::string& co
     {
         // Nobody else may lose the database under their feet unasked.
         ExecucaoUnica unica = ExecucaoUnica::toma(dm.params(banco));
-        fb::Attachment db = fb::Attachment::open(dm.params(banco));
+        fb::Attachment db;
+        try {
+            db = fb::Attachment::open(dm.params(banco));
+        } catch (const fb::Error& e) {
+            // Said as the run says it: a missing file, a lock folder of another user...
+            const std::string& s = dm.credenciais.servidor;
+            throw ErroExecucao(naoAbriu(e, banco, s.empty() ? " (motor embutido, sem servidor)" : " no servidor " + s),
+                               e.what());
+        }
         if (const auto outras = outrasConexoes(db, true); !outras.empty()) {
             std::string lista;
             for (const auto& c : outras) lista += "\r  " + descreve(c);

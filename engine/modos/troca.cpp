@@ -103,7 +103,7 @@ void sincroniza(const std::string& caminho) {
 
 void sincronizaPasta(const std::string& arquivo) { sincroniza(pasta(arquivo)); }
 
-void copiaArquivo(const std::string& de, const std::string& para) {
+void copiaArquivo(const std::string& de, const std::string& para, std::optional<mode_t> modo) {
     Fd origem(::open(de.c_str(), O_RDONLY | O_CLOEXEC));
     if (origem.fd < 0) falha(de);
     struct stat st {};
@@ -135,7 +135,7 @@ void copiaArquivo(const std::string& de, const std::string& para) {
         ::fchown(destino.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
         // Neither: the copy stays this user's; attaching it says so if the server cannot open it.
     }
-    if (::fchmod(destino.fd, st.st_mode & 07777) != 0) falha(para);
+    if (::fchmod(destino.fd, modo.value_or(st.st_mode & 07777)) != 0) falha(para);
     if (::fsync(destino.fd) != 0) falha(para);
     sincronizaPasta(para);
 }

@@ -40,9 +40,10 @@ std::string nomeDesfeito(const std::string& banco, const std::string& quando);
 std::string nomeDiario(const std::string& banco);
 
 // Copies a file nobody has open: a clone where the file system shares blocks,
-// otherwise the bytes. Owner and mode are kept (as far as this user may); the
-// copy and its folder are flushed. Errors throw std::system_error.
-void copiaArquivo(const std::string& de, const std::string& para);
+// otherwise the bytes. Owner and mode are kept (as far as this user may), or
+// `modo` when given; the copy and its folder are flushed. Errors throw
+// std::system_error.
+void copiaArquivo(const std::string& de, const std::string& para, std::optional<mode_t> modo = std::nullopt);
 
 // Flushes a file's data, or a folder's entries, to the disk.
 void sincroniza(const std::string& caminho);

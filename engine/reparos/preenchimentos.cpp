@@ -199,7 +199,7 @@ void Preenchimentos::rodaDescarte(const steps::Statement& s) {
 }
 
 std::string Preenchimentos::ondeFicam(bool antes) const {
-    if (copiaLigada(dm_.dirExe))
+    if (copiaLigada(dm_.dirDaCopia()))
         return antes ? "Ficam guardadas na cópia de segurança desta execução"
                      : "Estão guardadas na cópia de segurança desta execução";
     return "Esta execução não faz cópia de segurança (COPIA=0 em ToRv.ini): não ficam guardadas em lugar nenhum";

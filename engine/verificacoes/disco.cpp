@@ -5,7 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "db/firebird.h"
 
 #include "db/formato.h"
 #include "engine/verificacoes/recusa.h"
@@ -23,6 +29,13 @@ std::optional<std::uintmax_t> espacoLivre(const std::string& pasta) {
 std::uintmax_t espacoNecessario(std::uintmax_t tamanho) {
     const std::uintmax_t margem = std::max<std::uintmax_t>(tamanho / 10, 64u * 1024 * 1024);
     return tamanho + margem;
+}
+
+bool faltouEspaco(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const fb::Error*>(&e); f && f->osError() == ENOSPC) return true;
+    if (const auto* s = dynamic_cast<const std::system_error*>(&e); s && s->code().value() == ENOSPC) return true;
+    const std::string t = e.what();
+    return t.find("No space left on device") != std::string::npos || t.find(std::strerror(ENOSPC)) != std::string::npos;
 }
 
 std::string megabytes(std::uintmax_t bytes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,10 @@ std::uintmax_t espacoNecessario(std::uintmax_t tamanho);
 // free, naming `paraQue`, the folder and both figures. A folder that cannot be
 // seen is not checked: returns false then, true when checked and enough.
 bool exigeEspacoLivre(const std::string& pasta, std::uintmax_t tamanho, const std::string& paraQue);
+
+// An error that is a full disk (ENOSPC): the file system's, the engine's
+// status vector or, through a server, its text.
+bool faltouEspaco(const std::exception& e);
 
 // "12.3 MB" (10^6 bytes), as the message shows sizes.
 std::string megabytes(std::uintmax_t bytes);

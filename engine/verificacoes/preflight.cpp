@@ -34,7 +34,7 @@ std::set<std::string> nomes(fb::Transaction& t, const std::string& sql) {
 struct Catalogo {
     std::set<std::string> tabelas, visoes, colunas, geradores, gatilhos, dominios, restricoes;
     explicit Catalogo(fb::Attachment& db) {
-        fb::Transaction t = db.begin();
+        fb::Transaction t = db.beginReadOnly();
         tabelas = nomes(t, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL");
         visoes = nomes(t, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL");
         colunas = nomes(t, "SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS");
@@ -143,9 +143,59 @@ std::vector<std::string> falta(const Catalogo& cat) {
     return faltam;
 }
 
+std::string naoEDoTorvTexto(const std::string& banco, const std::vector<std::string>& faltam,
+                            const std::string& dirExe) {
+    return "O banco de dados " + banco + " não é do TORV: faltam " + junta(faltam) +
+           ". Nada foi alterado; confira se DIRETORIO em " + dirExe + "ToRv.ini aponta a base de dados do TORV.";
+}
+
+void exigeVersaoNumerica(const VersaoGravada& v, const std::string& banco) {
+    if (v.texto)
+        throw Recusa("OP_PARAM.VER_CV de " + banco + " contém \"" + *v.texto +
+                     "\", que não é um número de versão. Nada foi alterado; grave em VER_CV o número da versão do "
+                     "banco (0 a " +
+                     std::to_string(steps::kUltimaVersao) + ") e execute novamente.");
+}
+
 }  // namespace
 
 Inferencia infereVersao(fb::Attachment& db) { return infere(Catalogo(db)); }
+
+std::string naoAbriu(const fb::Error& e, const std::string& banco, const std::string& onde) {
+    if (std::string x = formatoRecusado(e, banco); !x.empty()) return x;
+    if (std::string x = explicaPastaDeTravas(e); !x.empty()) return x;
+    if (std::string x = explicaAbertura(e, banco); !x.empty()) return x;
+    if (e.fileMissing())
+        return "O banco de dados " + banco + onde +
+               " não existe: confira DIRETORIO em ToRv.ini (ou execute a conversão, que o cria); nada foi alterado";
+    return "Não foi possível abrir o banco de dados " + banco + onde;
+}
+
+void abreComoAExecucao(DataModule1& dm, const std::string& banco) {
+    const std::string& s = dm.credenciais.servidor;
+    exigeCaminhoDoBanco(banco, s, dm.dirExe + "ToRv.ini");
+    dm.fechaPrincipal();
+    dm.databasePrincipal = banco;
+    try {
+        dm.abrePrincipal();
+    } catch (const fb::Error& e) {
+        throw ErroExecucao(naoAbriu(e, banco, s.empty() ? " (motor embutido, sem servidor)" : " no servidor " + s),
+                           e.what());
+    }
+}
+
+VersaoGravada exigeDoTorv(fb::Attachment& db, const std::string& banco, const std::string& dirExe) {
+    const Catalogo cat(db);
+    if (!cat.tabelas.count("OP_PARAM")) throw Recusa(naoEDoTorvTexto(banco, falta(cat), dirExe));
+    fb::Transaction t = db.beginReadOnly();
+    const VersaoGravada v = versaoDe(t.query(kLeVersao));
+    t.commit();
+    exigeVersaoNumerica(v, banco);
+    // Below the last version, the run refuses a database that lacks any of its objects.
+    if (v.efetiva() < steps::kUltimaVersao)
+        if (const auto faltam = falta(cat); !faltam.empty()) throw Recusa(naoEDoTorvTexto(banco, faltam, dirExe));
+    return v;
+}
 
 std::vector<std::string> faltaIdentidade(fb::Attachment& db) { return falta(Catalogo(db)); }
 
@@ -172,8 +222,7 @@ Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe,
     try {
         dm.abrePrincipal();
     } catch (const fb::Error& e) {
-        const std::string x = explicaAbertura(e, banco);
-        throw ErroExecucao(x.empty() ? "Não foi possível abrir o banco de dados " + banco + onde : x, e.what());
+        throw ErroExecucao(naoAbriu(e, banco, onde), e.what());
     }
     abre(&DataModule1::abreSenhas, dm, "o banco de segurança " + dm.databaseSenhas + onde);
     fb::Attachment& db = dm.conPrincipal;
@@ -181,16 +230,10 @@ Plano verifica(Contexto& conv, RunUi& ui, const std::string& banco, bool existe,
     // Known as this application's before anything of it is read.
     const Catalogo cat(db);
     const auto faltam = falta(cat);
-    const std::string naoEDoTorv = "O banco de dados " + banco + " não é do TORV: faltam " + junta(faltam) +
-                                   ". Nada foi alterado; confira se DIRETORIO em " + dm.dirExe +
-                                   "ToRv.ini aponta a base de dados do TORV.";
+    const std::string naoEDoTorv = naoEDoTorvTexto(banco, faltam, dm.dirExe);
     if (!cat.tabelas.count("OP_PARAM")) throw Recusa(naoEDoTorv);
     p.gravada = versaoDe(conv.leituras().consulta(db, kLeVersao, "versão gravada em OP_PARAM"));
-    if (p.gravada.texto)
-        throw Recusa("OP_PARAM.VER_CV de " + banco + " contém \"" + *p.gravada.texto +
-                     "\", que não é um número de versão. Nada foi alterado; grave em VER_CV o número da versão do "
-                     "banco (0 a " +
-                     std::to_string(steps::kUltimaVersao) + ") e execute novamente.");
+    exigeVersaoNumerica(p.gravada, banco);
     p.inferida = infere(cat);
     // A database at the last version or beyond gets no step. One newer than
     // the program, or whose catalogue does not show the last version (a step

@@ -88,6 +88,19 @@ Plano antesDeMudar(Contexto& conv, RunUi& ui, const std::string& banco, bool exi
                    const std::function<bool(int)>& confirmaLinhas, std::optional<int>* naCopia = nullptr);
 void gravaVersaoAcordada(fb::Attachment& db, int versao);
 
+// The refusals every action that reads a database shares with the run, as
+// the run says them. `abreComoAExecucao` opens dm's production connection on
+// an existing `banco`: a missing or empty file, a folder, a file that is not a
+// database and a lock folder of another user are said in Portuguese with the
+// engine's text below (ErroExecucao or Recusa). `exigeDoTorv` then refuses
+// another application's database and a VER_CV holding text (Recusa), and
+// returns the version stored.
+void abreComoAExecucao(DataModule1& dm, const std::string& banco);
+VersaoGravada exigeDoTorv(fb::Attachment& db, const std::string& banco, const std::string& dirExe);
+// The first line for an error of opening `banco` (`onde` names the server),
+// as the run says it.
+std::string naoAbriu(const fb::Error& e, const std::string& banco, const std::string& onde);
+
 // "O banco de dados está na versão 99, mais nova que a deste programa (45)."
 std::string maisNovaQueOPrograma(int versao);
 
