@@ -3,7 +3,7 @@
 # isql-fb running the same statements in place, and against the floor, on
 # fresh copies of one golden file, the ways taking turns round by round so
 # that the machine's noise hits them alike.
-#   bench/run-planta.sh [-n TYRES] [-r ROUNDS] [-i IOPS] [-m "padrao local isql piso"] [-b BUILD]
+#   bench/run-planta.sh [-n TYRES] [-f SHAPE] [-r ROUNDS] [-i IOPS] [-m "padrao local isql piso"] [-b BUILD]
 # Ways: padrao = the program with ToRv.ini as installed (COPIA unset: on a copy),
 #       local  = the program with COPIA=0 (in place, no backup),
 #       isql   = isql-fb with the steps' statements (bench_passos_isql) in place,
@@ -16,17 +16,18 @@
 # to storage; with -i, also the writes the throttle held.
 # -i IOPS holds the synchronous writes of the timed process to IOPS a second
 # on the database's device (cgroup v1 blkio; needs root): a plant's hard disk.
-# The golden file is made once per N by bench/gera-banco.sh under
-# $BENCH_DIR (default /var/tmp/cvtorv-bench). Everything runs on the embedded
+# The golden file is made once per N and SHAPE (uniforme, the default, or
+# variada: see bench/gera-banco.sh) under $BENCH_DIR (default
+# /var/tmp/cvtorv-bench). Everything runs on the embedded
 # engine. BUILD (default build/) is configured and the program and
 # bench_passos_isql built there when missing.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-n=50000 rounds=3 iops="" modos="padrao local isql piso" build=$here/build
-while getopts "n:r:i:m:b:" o; do
+n=50000 forma=uniforme rounds=3 iops="" modos="padrao local isql piso" build=$here/build
+while getopts "n:f:r:i:m:b:" o; do
     case $o in
-        n) n=$OPTARG ;; r) rounds=$OPTARG ;; i) iops=$OPTARG ;; m) modos=$OPTARG ;; b) build=$OPTARG ;;
-        *) sed -n '2,22p' "$0"; exit 2 ;;
+        n) n=$OPTARG ;; f) forma=$OPTARG ;; r) rounds=$OPTARG ;; i) iops=$OPTARG ;; m) modos=$OPTARG ;; b) build=$OPTARG ;;
+        *) sed -n '2,23p' "$0"; exit 2 ;;
     esac
 done
 if [ ! -x "$build/cvtorv" ] || [ ! -x "$build/bench/bench_passos_isql" ]; then
@@ -35,8 +36,8 @@ if [ ! -x "$build/cvtorv" ] || [ ! -x "$build/bench/bench_passos_isql" ]; then
 fi
 dados=${BENCH_DIR:-/var/tmp/cvtorv-bench}
 mkdir -p "$dados"
-golden=$dados/v0-$n.fdb
-[ -f "$golden" ] || "$here/bench/gera-banco.sh" "$n" "$golden"
+golden=$dados/v0-$n-$forma.fdb
+[ -s "$golden" ] || "$here/bench/gera-banco.sh" -f "$forma" "$n" "$golden"
 work=$(mktemp -d "$dados/rodada.XXXXXX")
 grupo=""
 limpa() {
@@ -165,7 +166,7 @@ mediana() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if 
 valor() { sed -n "s/^$2 //p" "$1"; }
 
 read -r -a lista <<<"$modos"
-echo "N=$n tyres, $(du -m "$golden" | cut -f1) MB, $rounds rounds${iops:+, synchronous writes held to $iops/s}; ways: $modos"
+echo "N=$n tyres ($forma), $(du -m "$golden" | cut -f1) MB, $rounds rounds${iops:+, synchronous writes held to $iops/s}; ways: $modos"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((r = 0; r < rounds; r++)); do
     k=${#lista[@]}

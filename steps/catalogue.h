@@ -31,6 +31,18 @@ struct Alternativa {
     std::vector<std::string> comandos;  // run instead, each through the same frame
 };
 
+// A list's share of a read that serves several lists before the first step
+// (steps/passagens.cpp): the read's rows start with the part they belong to;
+// the list takes the rows of its part, without that first column, as its own
+// query would have returned them.
+struct Parte {
+    std::string passagem;  // the shared read ("" none: the list's own query)
+    std::string parte;     // the value of its first column for this list
+};
+
+// The query of a shared read, by name.
+const std::string& passagemConjunta(const std::string& nome);
+
 // A key, unique constraint, foreign key or NOT NULL that a step makes over
 // rows that may already be there, with the query that finds the rows that
 // would refuse it. Kept in one table (steps/restricoes.cpp) and attached by
@@ -45,6 +57,7 @@ struct Restricao {
     // The same before the step ran, when the rows are found another way then;
     // "" means `recusadas`, "-" means nothing to check before the step.
     std::string recusadasAntes;
+    Parte conjunta;       // before the step, read with other lists instead
     std::string rotulo;   // the columns `recusadas` shows, as the list names them
     std::string motivo;   // why such rows are refused
     std::string depende;  // a key that must be in place first ("" none)
@@ -63,6 +76,7 @@ struct Impedimento {
     // select, a foreign key in place): once it ran without an error there
     // are none, and the rows are not read again ("" they are).
     std::string recusadasPeloComando;
+    Parte conjunta;  // before the step, read with other lists instead
 };
 
 // A statement that fills a column from rows a plant holds. Kept in one table

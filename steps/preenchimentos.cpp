@@ -45,6 +45,7 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
             repetida.recusadasPeloComando = "SELECT 1 FROM RDB$DATABASE";
             repetida.rotulo = "COD_ENTRADA";
             repetida.motivo = "entrada de pneus com mais de uma linha em OP_ENTPNEU";
+            repetida.conjunta = {"OP_ENTPNEU/OP_CADPNEU", "2"};
             Impedimento semNucleo;
             semNucleo.consulta =
                 "SELECT E.COD_NUCLEO, COUNT(*) FROM OP_ENTPNEU E"
@@ -60,6 +61,11 @@ const std::map<std::string, Preenchimento>& preenchimentos() {
                 " JOIN RDB$RELATION_CONSTRAINTS U ON U.RDB$CONSTRAINT_NAME = F.RDB$CONST_NAME_UQ"
                 " AND U.RDB$RELATION_NAME = 'NUCLEOS'"
                 " WHERE C.RDB$RELATION_NAME = 'OP_CADPNEU' AND C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'";
+            // Only an intake whose NUCLEOS code has no row can be listed: the
+            // tyres are read only when there is one.
+            semNucleo.quando =
+                "SELECT FIRST 1 1 FROM OP_ENTPNEU E WHERE E.COD_NUCLEO IS NOT NULL"
+                " AND NOT EXISTS (SELECT 1 FROM NUCLEOS N WHERE N.COD_NUCLEO = E.COD_NUCLEO)";
             semNucleo.rotulo = "COD_NUCLEO";
             semNucleo.motivo = "COD_NUCLEO de entrada sem linha correspondente em NUCLEOS";
             p.impedimentos = {repetida, semNucleo};
@@ -141,18 +147,21 @@ const std::map<std::string, Descarte>& descartes() {
         // Step 30 recounts every autoclave's passes from the vulcanization
         // history: a counter that differs from the recount is replaced (by
         // null where there is no history).
-        const std::string recontagem =
-            "(SELECT COUNT(V.COD_AUTO) FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = P.COD_PNEU"
-            " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO = A.COD_AUTOCLAVE"
-            " GROUP BY V.COD_AUTO)";
         Descarte r;
         r.tabela = "OP_AUTOCLAVE";
         r.descricao = "contadores de passadas (NUMPASATUAL) recontados pelo histórico de vulcanização";
         r.efeito = "substituídas";
         r.existe = "SELECT 1 FROM RDB$DATABASE";
-        r.linhas = "SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + recontagem +
-                   " FROM OP_AUTOCLAVE A WHERE A.NUMPASATUAL IS DISTINCT FROM " + recontagem +
-                   " ORDER BY A.COD_AUTOCLAVE";
+        // The history is counted once for every autoclave: the autoclaves
+        // (EH 1) and the history's rows (H 1) sorted together; an autoclave
+        // without history has a null recount, as the step's subquery gives it.
+        r.linhas =
+            "SELECT G.A, MAX(G.ATUAL), NULLIF(SUM(G.H), 0) FROM"
+            " (SELECT A.COD_AUTOCLAVE AS A, A.NUMPASATUAL AS ATUAL, 0 AS H, 1 AS EH FROM OP_AUTOCLAVE A"
+            " UNION ALL SELECT V.COD_AUTO, NULL, 1, 0 FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = "
+            "P.COD_PNEU"
+            " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO IS NOT NULL) G"
+            " GROUP BY G.A HAVING MAX(G.EH) = 1 AND MAX(G.ATUAL) IS DISTINCT FROM NULLIF(SUM(G.H), 0) ORDER BY G.A";
         r.rotulo = "COD_AUTOCLAVE/NUMPASATUAL atual/recontado";
         m["OP_AUTOCLAVE.NUMPASATUAL"] = r;
         return m;

@@ -125,6 +125,7 @@ const std::map<std::string, Restricao>& tabela() {
             Restricao r = estrangeira("OP_CADPNEU", "FK_OP_CADPNEU_OP_ENTPNEU", "COD_ENTRADA", "OP_ENTPNEU",
                                       "COD_ENTRADA", "CASCADE", "");
             r.depende = "PK_OP_ENTPNEU";
+            r.conjunta = {"OP_ENTPNEU/OP_CADPNEU", "1"};
             poe("FK_OP_CADPNEU_OP_ENTPNEU", r);
         }
 

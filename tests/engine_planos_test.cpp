@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/execucao/leituras.h"
 #include "engine/verificacoes/chaves.h"
 #include "steps/catalogue.h"
 #include "tests/support/harness.h"
+#include "tests/support/quiet_ui.h"
 #include "tests/support/testdb.h"
 
 namespace {
@@ -259,12 +261,16 @@ std::vector<Consulta> antesDosPassos(fb::Attachment& db) {
         const auto& r = *s->restricao;
         const std::string q = engine::consultaRecusadas(r, true);
         if (!q.empty() && haTabela(db, r.tabela)) v.push_back({engine::chaveDe(r) + " (before its step)", q});
+        if (!r.conjunta.passagem.empty())
+            v.push_back({"shared read " + r.conjunta.passagem, steps::passagemConjunta(r.conjunta.passagem)});
     }
     for (const auto* s : steps::comPreenchimento()) {
         const auto& p = *s->preenchimento;
         for (const auto& i : p.antesDoPasso) {
             v.push_back({p.tabela + "." + p.coluna + ": " + i.motivo, i.consulta});
             if (!i.quando.empty()) v.push_back({p.tabela + "." + p.coluna + ": when", i.quando});
+            if (!i.conjunta.passagem.empty())
+                v.push_back({"shared read " + i.conjunta.passagem, steps::passagemConjunta(i.conjunta.passagem)});
         }
     }
     for (const auto* s : steps::comDescarte()) {
@@ -363,6 +369,78 @@ TEST(Planos, NoQueryOfTheRunReadsAPlantTableOncePerRow) {
     confere(db, depois, "version 45");
     calculaEstatisticas(db);
     confere(db, depois, "version 45, statistics computed");
+}
+
+// The lists before the first step read the plant's rows once (sorted
+// together, or one read shared by several lists); each must find exactly the
+// rows its definition, a subquery per row, finds. On a plant in small with
+// the rows each list is there for: an intake held by two rows and one by two
+// rows without tyres, a tyre whose intake has no row, autoclaves whose
+// counters agree, disagree, are null or have no history.
+TEST(Planos, TheListsReadOnceFindWhatTheirDefinitionsFind) {
+    testdb::Harness h("planos_listas");
+    fb::Attachment db = fb::Attachment::open(testdb::serverParams(h.dbPath));
+    db.execute(linhasDaPlanta());
+    db.execute(R"(execute block as
+begin
+  insert into op_entpneu (cod_entrada, numcoleta, cod_cli, cod_vendedor, cod_repre, vrunitcarca, qtdpneu, dtemissao,
+    dtentrada, nfremessa, cod_usuario, data, hora, nome_usuario, cod_nucleo)
+  values (1, 999, 1, 1, 1, 10, 5, date '2026-01-01', date '2026-01-01', 'N', 1, date '2026-01-01', time '08:00',
+    'TESTE', 0);
+  insert into op_entpneu (cod_entrada, numcoleta, cod_cli, cod_vendedor, cod_repre, vrunitcarca, qtdpneu, dtemissao,
+    dtentrada, nfremessa, cod_usuario, data, hora, nome_usuario, cod_nucleo)
+  values (7000, 1, 1, 1, 1, 10, 5, date '2026-01-01', date '2026-01-01', 'N', 1, date '2026-01-01', time '08:00',
+    'TESTE', 0);
+  insert into op_entpneu (cod_entrada, numcoleta, cod_cli, cod_vendedor, cod_repre, vrunitcarca, qtdpneu, dtemissao,
+    dtentrada, nfremessa, cod_usuario, data, hora, nome_usuario, cod_nucleo)
+  values (7000, 2, 1, 1, 1, 10, 5, date '2026-01-01', date '2026-01-01', 'N', 1, date '2026-01-01', time '08:00',
+    'TESTE', 0);
+  insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, cod_medida,
+    cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso, cod_premold, operacao)
+  values (9001, 5000, 5000, 'P9001', 1, 1, 1, 1, 1, 1, 1, 1, 1, 290);
+  insert into op_cadpneu (cod_pneu, cod_entrada, numcoleta, numpneu, cod_processo, cod_fabricante, cod_medida,
+    cod_modelo, cod_desenho, cod_forborra, cod_tpborra, reprocesso, cod_premold, operacao)
+  values (9002, 5000, 5001, 'P9002', 1, 1, 1, 1, 1, 1, 1, 1, 1, 290);
+  insert into op_autoclave (cod_autoclave, desc_autoclave, numpasini, numpasatual) values (4, 'AUTOCLAVE 4', 0, 0);
+  insert into op_autoclave (cod_autoclave, desc_autoclave, numpasini, numpasatual) values (5, 'AUTOCLAVE 5', 0, null);
+  update op_autoclave set numpasatual = (select count(*) from op_vulca where cod_auto = 2) where cod_autoclave = 2;
+end)");
+    testdb::QuietUi ui;
+    engine::Leituras leituras(ui);
+    const auto parte = [&](const steps::Parte& p) { return leituras.parte(db, p, "teste").rows; };
+    const auto linhas = [&](const std::string& sql) { return db.query(sql).rows; };
+
+    const auto& fk = steps::restricaoExigida("FK_OP_CADPNEU_OP_ENTPNEU");
+    const auto porLinha = linhas(
+        "SELECT P.COD_ENTRADA, COUNT(*) FROM OP_CADPNEU P WHERE NOT EXISTS (SELECT 1 FROM OP_ENTPNEU E"
+        " WHERE E.COD_ENTRADA = P.COD_ENTRADA) GROUP BY P.COD_ENTRADA");
+    ASSERT_EQ(porLinha.size(), 1u);
+    EXPECT_EQ(parte(fk.conjunta), porLinha);
+    EXPECT_EQ(parte(fk.conjunta), linhas(fk.recusadas));
+
+    const steps::Impedimento* repetida = nullptr;
+    for (const auto* s : steps::comPreenchimento())
+        for (const auto& i : s->preenchimento->antesDoPasso)
+            if (!i.conjunta.passagem.empty()) repetida = &i;
+    ASSERT_NE(repetida, nullptr);
+    const auto repetidas = linhas(
+        "SELECT E.COD_ENTRADA, COUNT(*) FROM OP_ENTPNEU E WHERE EXISTS (SELECT 1 FROM OP_CADPNEU P"
+        " WHERE P.COD_ENTRADA = E.COD_ENTRADA) GROUP BY E.COD_ENTRADA HAVING COUNT(*) > 1");
+    ASSERT_EQ(repetidas.size(), 1u);
+    EXPECT_EQ(parte(repetida->conjunta), repetidas);
+    EXPECT_EQ(parte(repetida->conjunta), linhas(repetida->consulta));
+
+    const auto* recontagem = steps::comDescarte().back();
+    ASSERT_EQ(recontagem->descarte->tabela, "OP_AUTOCLAVE");
+    const std::string conta =
+        "(SELECT COUNT(V.COD_AUTO) FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = P.COD_PNEU"
+        " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO = A.COD_AUTOCLAVE"
+        " GROUP BY V.COD_AUTO)";
+    const auto recontadas =
+        linhas("SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + conta +
+               " FROM OP_AUTOCLAVE A WHERE A.NUMPASATUAL IS DISTINCT FROM " + conta + " ORDER BY A.COD_AUTOCLAVE");
+    ASSERT_EQ(recontadas.size(), 3u);  // autoclaves 1, 3 and 4
+    EXPECT_EQ(linhas(recontagem->descarte->linhas), recontadas);
 }
 
 }  // namespace

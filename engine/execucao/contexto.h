@@ -52,6 +52,11 @@ public:
     fb::Result le(const std::string& sql, const std::string& oque) {
         return leituras().consulta(dm().conPrincipal, sql, oque);
     }
+    // A list before the first step: its share of a shared read, or its own query.
+    fb::Result leAntes(const steps::Parte& conjunta, const std::string& sql, const std::string& oque) {
+        if (conjunta.passagem.empty()) return le(sql, oque);
+        return leituras().parte(dm().conPrincipal, conjunta, oque);
+    }
     // Whether the query finds a row. A query that fails (a table it reads is
     // missing) counts as finding one: the statement it guards runs and the
     // server says what is missing, as for any other statement.

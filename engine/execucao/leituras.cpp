@@ -9,6 +9,7 @@ namespace engine {
 void Leituras::etapa(std::string etapa, int passo, Relogio::time_point inicio) {
     etapa_ = std::move(etapa);
     passo_ = passo;
+    conjuntas_.clear();
     inicio_ = ultimo_ = inicio;
 }
 
@@ -39,6 +40,21 @@ fb::Result Leituras::consulta(fb::Attachment& con, const std::string& sql, const
         throw;
     }
     relataSeDevido(oque);
+    return r;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+fb::Result Leituras::parte(fb::Attachment& con, const steps::Parte& p, const std::string& oque) {
+    auto it = conjuntas_.find(p.passagem);
+    if (it == conjuntas_.end())
+        it = conjuntas_.emplace(p.passagem, consulta(con, steps::passagemConjunta(p.passagem), oque)).first;
+    fb::Result r;
+    r.columns.assign(it->second.columns.begin() + (it->second.columns.empty() ? 0 : 1), it->second.columns.end());
+    for (const auto& linha : it->second.rows)
+        if (!linha.empty() && linha[0] && *linha[0] == p.parte) r.rows.emplace_back(linha.begin() + 1, linha.end());
     return r;
 }
 

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "db/firebird.h"
 #include "engine/execucao/run_ui.h"
+#include "steps/catalogue.h"
 
 namespace engine {
 
@@ -30,6 +32,12 @@ public:
     // for, throws Interrompida (the query is cancelled) instead.
     fb::Result consulta(fb::Attachment& con, const std::string& sql, const std::string& oque);
 
+    // A list's share of a read several lists share (steps::Parte): the read
+    // runs once, at the first list that asks, and is kept until the next part
+    // of the run or `esqueceConjuntas`.
+    fb::Result parte(fb::Attachment& con, const steps::Parte& p, const std::string& oque);
+    void esqueceConjuntas() { conjuntas_.clear(); }
+
     // Tells the front end what is under way when a report is due.
     void relataSeDevido(const std::string& oque);
 
@@ -38,6 +46,7 @@ private:
     std::string etapa_;
     int passo_ = 0;
     Relogio::time_point inicio_ = Relogio::now(), ultimo_ = inicio_;
+    std::map<std::string, fb::Result> conjuntas_;  // shared reads of this part, by name
 };
 
 }  // namespace engine

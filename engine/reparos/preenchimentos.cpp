@@ -102,7 +102,9 @@ Impedimentos Preenchimentos::impedimentosDe(const steps::Preenchimento& p, bool 
                 !ctx_.le(i.recusadasPeloComando, preenchimentoDe(p)).rows.empty())
                 continue;
             if (!i.quando.empty() && ctx_.le(i.quando, preenchimentoDe(p)).rows.empty()) continue;
-            const std::string r = resumo(ctx_.le(i.consulta, preenchimentoDe(p)), i);
+            const std::string r = resumo(antesDoPasso ? ctx_.leAntes(i.conjunta, i.consulta, preenchimentoDe(p))
+                                                      : ctx_.le(i.consulta, preenchimentoDe(p)),
+                                         i);
             if (!r.empty()) t += (t.empty() ? "" : "; ") + r;
         } catch (const fb::Error& e) {
             t += (t.empty() ? "" : "; ") + std::string("as linhas não puderam ser verificadas (") + e.what() + ")";

@@ -65,7 +65,9 @@ ReparoDeChaves::ReparoDeChaves(Contexto& ctx, Preenchimentos& preenchimentos)
 
 Recusadas ReparoDeChaves::recusadas(const steps::Restricao& r, bool antesDoPasso) {
     const std::string q = consultaRecusadas(r, antesDoPasso);
-    return q.empty() ? Recusadas{} : recusadasDe(ctx_.le(q, descreve(r) + " em " + r.tabela));
+    if (q.empty()) return Recusadas{};
+    const std::string oque = descreve(r) + " em " + r.tabela;
+    return recusadasDe(antesDoPasso ? ctx_.leAntes(r.conjunta, q, oque) : ctx_.le(q, oque));
 }
 
 ReparoDeChaves::Permite ReparoDeChaves::restricaoPermite(const steps::Statement& s) {
@@ -159,6 +161,8 @@ void ReparoDeChaves::rodaTroca(const steps::Statement& s, bool linhasAoFalhar) {
 
 bool ReparoDeChaves::confirmaLinhasRecusadas(int versao) {
     adiadas_.clear();
+    // The rows as they are now: a database created since the last list holds others.
+    ctx_.leituras().esqueceConjuntas();
     preenchimentos_.tiraReparados();
     auto& con = dm_.conPrincipal;
     std::string lista;
