@@ -92,11 +92,14 @@ public:
         std::cout << "Resumo: " << aplicados << (aplicados == 1 ? " passo aplicado, " : " passos aplicados, ")
                   << contaAlertas() << (contaAlertas() == 1 ? " alerta, " : " alertas, ")
                   << (esquemaConferido ? "esquema conferido, " : "") << duracao(decorrido())
+                  << (foraDeUsoS ? ", fora de uso " + duracao(*foraDeUsoS) : std::string())
                   << (log.empty() ? std::string("; sem registro") : "; registro: " + log)
                   << (semRegistro ? " (não gravado)" : "") << std::endl;
     }
 
     bool esquemaConferido = false;
+    std::optional<double> foraDeUsoS;  // production out of use, when the run took it out
+    void foraDeUso(double s) override { foraDeUsoS = s; }
     void status(const std::string& t) override {
         if (t == engine::conferencia::esquemaConferido()) esquemaConferido = true;
         fechaLinha();

@@ -17,6 +17,8 @@ int verificar(engine::RunUi& ui, engine::DataModule1& dm) {
     }
     std::cout << engine::conferencia::descreve(v) << "\n";
     for (const auto& d : v.diferencas) std::cout << "  " << d << "\n";
+    // After the summary, the whole difference of each source that differs.
+    for (const auto& f : v.fontes) std::cout << "\n" << f << "\n";
     std::cout << std::flush;
     return v.diferencas.empty() ? 0 : 4;
 }

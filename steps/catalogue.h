@@ -103,8 +103,12 @@ struct Descarte {
     std::string efeito = "descartadas";  // what the step does to them, as the texts say it
     std::string existe;                  // one row when the table is in the form whose rows go
     std::string linhas;                  // one row per dropped row: the values that name it
-    std::string rotulo;                  // the columns `linhas` shows
-    int passo = 0;                       // filled by the catalogue
+    // `linhas` gives every row, a value to replace and its replacement last:
+    // the rows whose two last values are the same (both null included) are
+    // not dropped and are left out.
+    bool soDiferentes = false;
+    std::string rotulo;  // the columns `linhas` shows
+    int passo = 0;       // filled by the catalogue
 };
 
 struct Statement {

@@ -147,21 +147,20 @@ const std::map<std::string, Descarte>& descartes() {
         // Step 30 recounts every autoclave's passes from the vulcanization
         // history: a counter that differs from the recount is replaced (by
         // null where there is no history).
+        const std::string recontagem =
+            "(SELECT COUNT(V.COD_AUTO) FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = P.COD_PNEU"
+            " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO = A.COD_AUTOCLAVE"
+            " GROUP BY V.COD_AUTO)";
         Descarte r;
         r.tabela = "OP_AUTOCLAVE";
         r.descricao = "contadores de passadas (NUMPASATUAL) recontados pelo histórico de vulcanização";
         r.efeito = "substituídas";
         r.existe = "SELECT 1 FROM RDB$DATABASE";
-        // The history is counted once for every autoclave: the autoclaves
-        // (EH 1) and the history's rows (H 1) sorted together; an autoclave
-        // without history has a null recount, as the step's subquery gives it.
+        // Counted once per autoclave: every autoclave with its recount, those
+        // whose counter agrees left out as the rows are read.
         r.linhas =
-            "SELECT G.A, MAX(G.ATUAL), NULLIF(SUM(G.H), 0) FROM"
-            " (SELECT A.COD_AUTOCLAVE AS A, A.NUMPASATUAL AS ATUAL, 0 AS H, 1 AS EH FROM OP_AUTOCLAVE A"
-            " UNION ALL SELECT V.COD_AUTO, NULL, 1, 0 FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = "
-            "P.COD_PNEU"
-            " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO IS NOT NULL) G"
-            " GROUP BY G.A HAVING MAX(G.EH) = 1 AND MAX(G.ATUAL) IS DISTINCT FROM NULLIF(SUM(G.H), 0) ORDER BY G.A";
+            "SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + recontagem + " FROM OP_AUTOCLAVE A ORDER BY A.COD_AUTOCLAVE";
+        r.soDiferentes = true;
         r.rotulo = "COD_AUTOCLAVE/NUMPASATUAL atual/recontado";
         m["OP_AUTOCLAVE.NUMPASATUAL"] = r;
         return m;

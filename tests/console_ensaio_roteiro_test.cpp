@@ -150,7 +150,7 @@ const Caso kCasos[] = {
      20,
      "0",
      {"UPDATE OP_PARAM SET VER_CV = 21"},
-     {"Passo 21: ", "Total: 25 passos", "versão gravada: 21", "UPDATE UCTABRIGHTS: 3 linhas"},
+     {"Passo 21: ", "Total: 25 passos", "versão gravada: 21", "UPDATE UCTABRIGHTS: 3 linhas", "\nFora de uso"},
      {"-- ===== Passo 28 =====", "UCTABRIGHTS", "COMMIT;"}},
     {"chave_recusada",
      chaveRecusada,

@@ -90,7 +90,7 @@ TEST(ConsoleRegistro, RunWithAlertsIsLoggedAndShownStepByStepAndASecondRunAppend
     const int nAlertas = conta(s.out, "Ver. Atualizada: ");
     ASSERT_GT(nAlertas, 0);
     const std::regex resumo("Resumo: " + std::to_string(total) + " passos aplicados, " + std::to_string(nAlertas) +
-                            " alertas, \\d+\\.\\d s; registro: " + log + "\n$");
+                            " alertas, \\d+\\.\\d s(, fora de uso \\d+\\.\\d s)?; registro: " + log + "\n$");
     EXPECT_TRUE(std::regex_search(s.out, resumo)) << s.out.substr(s.out.size() - 300);
 
     const std::string primeiro = le(log);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "db/propriedades.h"
@@ -246,6 +247,11 @@ TEST(RunOnACopy, RunSaysWhichWayItWentAndWhy) {
         EXPECT_TRUE(contem(s.out, c.diz)) << s.out;
         const std::string log = le(h->dir + "ToRv.log");
         EXPECT_TRUE(contem(log, c.diz.substr(0, c.diz.size() - 1))) << log;
+        // What the plant paid: the time production was out of use, only when it was.
+        const std::regex fora(R"(Fora de uso por \d+\.\d s, da retirada de uso até aqui\.)");
+        EXPECT_EQ(std::regex_search(log, fora), c.anterior) << log;
+        EXPECT_EQ(std::regex_search(s.out, std::regex(R"(Resumo: .*, fora de uso \d+\.\d s; registro: )")), c.anterior)
+            << s.out;
         EXPECT_EQ(estadoDe(h->dbPath), depois());
         const auto anteriores = aoLado(h->dbPath, ".anterior");
         ASSERT_EQ(anteriores.size(), c.anterior ? 1u : 0u);

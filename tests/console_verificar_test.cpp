@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "tests/support/harness.h"
@@ -116,6 +117,94 @@ TEST(Verificar, EachOfEightHandMadeChangesExitsFourNamingTheObjectAndChangesNoth
         EXPECT_EQ(s.out.rfind("O banco de dados " + h.dbPath + " difere do esquema da versão 45 (", 0), 0u) << s.out;
         EXPECT_NE(s.out.find("\n  " + d.linha), std::string::npos) << s.out;
     }
+}
+
+std::string fonteDe(fb::Attachment& db, const std::string& gatilho) {
+    return *db.query("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" + gatilho + "'")
+                .rows.at(0)
+                .at(0);
+}
+
+struct Caso {
+    const char* nome;
+    std::function<void(fb::Attachment&)> muda;
+    int status;
+    std::vector<std::string> trechos;  // what the output holds
+};
+
+// A version-0 database with production rows (bench/gera-banco.sh) upgraded by
+// the tool to 45, then: left alone, backed up and restored, its key trigger
+// of the autoclaves in upper case (the same code), the same trigger changed in
+// two places, the owner's privileges on the autoclaves revoked, the tyres'
+// generator restarted below their keys.
+TEST(Verificar, AnUpgradedPlantDatabaseAndFourHandMadeChanges) {
+    testdb::Harness h("vfplanta", false);
+    const std::string gerado = h.dir + "v0-linhas.fdb";
+    auto s = testdb::rodaComando(std::string(CVTORV_FONTE "/bench/gera-banco.sh 30 ") + gerado);
+    ASSERT_EQ(s.status, 0) << s.out << s.err;
+    h.writeIni(testdb::copiaDe(gerado, "vfplanta_v0"));
+    h.conv.btnExecClick();
+    ASSERT_FALSE(h.conv.cancelamento());
+    const std::string v45 = h.dbPath;
+    ASSERT_EQ(h.attach().query("SELECT VER_CV FROM OP_PARAM").first("VER_CV"), "45");
+    const std::string maiuscula = [&] {
+        fb::Attachment db = h.attach();
+        std::string t = fonteDe(db, "OP_AUTOCLAVE_BI");
+        for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return t;
+    }();
+    const Caso casos[] = {
+        {"intocado", nullptr, 0, {"é exatamente o esquema da versão 45."}},
+        {"gatilho_em_maiusculas",
+         [&](fb::Attachment& db) { db.execute("ALTER TRIGGER OP_AUTOCLAVE_BI " + maiuscula); },
+         0,
+         {"é exatamente o esquema da versão 45."}},
+        {"duas_mudancas_no_gatilho",
+         [](fb::Attachment& db) {
+             std::string t = fonteDe(db, "OP_AUTOCLAVE_BI");
+             t.replace(t.find("is null"), 7, "< 0");
+             t.replace(t.find("_id,1)"), 6, "_id,10)");
+             db.execute("ALTER TRIGGER OP_AUTOCLAVE_BI " + t);
+         },
+         4,
+         {"\n  gatilho OP_AUTOCLAVE_BI: a versão 45 tem código \"", "\ngatilho OP_AUTOCLAVE_BI, código:\n",
+          "\n-  if (new.cod_autoclave is null) then\n", "\n+  if (new.cod_autoclave < 0) then\n",
+          "\n-    new.cod_autoclave = gen_id(gen_op_autoclave_id,1);\n",
+          "\n+    new.cod_autoclave = gen_id(gen_op_autoclave_id,10);\n"}},
+        {"privilegios_do_dono_revogados",
+         [](fb::Attachment& db) { db.execute("REVOKE ALL ON OP_AUTOCLAVE FROM SYSDBA"); },
+         4,
+         {"\n  privilégios do dono sobre a tabela OP_AUTOCLAVE: a versão 45 tem ("}},
+        {"gerador_reiniciado",
+         [](fb::Attachment& db) { db.execute("ALTER SEQUENCE GEN_OP_CADPNEU_ID RESTART WITH 0"); },
+         4,
+         {"\n  gerador GEN_OP_CADPNEU_ID: vale ",
+          ", abaixo do maior OP_CADPNEU.COD_PNEU (30), que o gatilho OP_CADPNEU_BI"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        h.writeIni(testdb::copiaDe(v45, std::string("vfplanta_") + c.nome));
+        if (c.muda) {
+            fb::Attachment db = h.attach();
+            c.muda(db);
+        }
+        s = verifica(h);
+        EXPECT_EQ(s.status, c.status) << s.out << s.err;
+        for (const auto& t : c.trechos) EXPECT_NE(s.out.find(t), std::string::npos) << t << "\n" << s.out;
+    }
+
+    // Backed up and restored through the server: the same schema.
+    const auto p = testdb::serverParams(v45);
+    const std::string copia = testdb::scratchDir() + "/vfplanta.fbk";
+    fs::remove(copia);
+    s = testdb::rodaComando("gbak -b -user " + p.user + " -password '" + p.password + "' localhost:" + v45 + " " +
+                            copia + " && gbak -c -user " + p.user + " -password '" + p.password + "' " + copia +
+                            " localhost:" + testdb::scratchDir() + "/vfplanta_r.fdb");
+    ASSERT_EQ(s.status, 0) << s.out << s.err;
+    h.writeIni(testdb::scratchDir() + "/vfplanta_r.fdb");
+    s = verifica(h);
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
+    fs::remove(copia);
 }
 
 TEST(Verificar, ADatabaseThatDoesNotOpenExitsOneSayingSo) {

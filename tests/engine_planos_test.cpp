@@ -433,6 +433,7 @@ end)");
 
     const auto* recontagem = steps::comDescarte().back();
     ASSERT_EQ(recontagem->descarte->tabela, "OP_AUTOCLAVE");
+    ASSERT_TRUE(recontagem->descarte->soDiferentes);
     const std::string conta =
         "(SELECT COUNT(V.COD_AUTO) FROM OP_CADPNEU P INNER JOIN OP_VULCA V ON V.COD_PNEU = P.COD_PNEU"
         " INNER JOIN OP_ENCAUTCLA E ON E.COD_PNEU = P.COD_PNEU WHERE V.COD_AUTO = A.COD_AUTOCLAVE"
@@ -441,7 +442,10 @@ end)");
         linhas("SELECT A.COD_AUTOCLAVE, A.NUMPASATUAL, " + conta +
                " FROM OP_AUTOCLAVE A WHERE A.NUMPASATUAL IS DISTINCT FROM " + conta + " ORDER BY A.COD_AUTOCLAVE");
     ASSERT_EQ(recontadas.size(), 3u);  // autoclaves 1, 3 and 4
-    EXPECT_EQ(linhas(recontagem->descarte->linhas), recontadas);
+    auto todas = linhas(recontagem->descarte->linhas);
+    EXPECT_EQ(todas.size(), 5u);
+    std::erase_if(todas, [](const fb::Row& l) { return l.at(1) == l.at(2); });
+    EXPECT_EQ(todas, recontadas);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "baseline/criacao.h"
 #include "engine/ajustes/conexoes.h"
+#include "engine/conferencia/geradores.h"
 #include "engine/execucao/entradas.h"
 
 namespace fs = std::filesystem;
@@ -83,9 +84,15 @@ std::map<int, Esquema> constroi(const std::vector<int>& versoes) {
     dm.databasePrincipal = banco;
     try {
         dm.abrePrincipal();
-        if (quer(0)) out[0] = le(dm.conPrincipal);
+        // Each version with the generators its own rows leave behind their keys.
+        const auto leVersao = [&](int n) {
+            Esquema e = le(dm.conPrincipal);
+            marcaAtrasosDaVersao(dm.conPrincipal, e);
+            out[n] = std::move(e);
+        };
+        if (quer(0)) leVersao(0);
         aplicaPassosNoArquivo(ui, dm, banco, ate, [&](int n) {
-            if (quer(n)) out[n] = le(dm.conPrincipal);
+            if (quer(n)) leVersao(n);
         });
     } catch (...) {
         dm.fechaPrincipal();

@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "engine/conferencia/diferenca_linhas.h"
+#include "engine/conferencia/privilegios.h"
+
 namespace engine::conferencia {
 
 namespace {
@@ -90,33 +93,6 @@ std::string regra(const std::string& r) { return r.empty() ? "RESTRICT" : r; }
 
 }  // namespace
 
-std::string normalizaFonte(const std::string& fonte) {
-    const auto palavra = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
-    };
-    std::string out;
-    out.reserve(fonte.size());
-    char aspas = 0;
-    bool branco = false;
-    for (char c : fonte) {
-        if (aspas) {
-            out += c;
-            if (c == aspas) aspas = 0;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-            branco = true;
-            continue;
-        }
-        if (branco && !out.empty() && palavra(out.back()) && palavra(c)) out += ' ';
-        branco = false;
-        out += c;
-        if (c == '\'' || c == '"') aspas = c;
-    }
-    return out;
-}
-
 Esquema le(fb::Attachment& db) {
     Esquema e;
     auto& o = e.objetos;
@@ -130,7 +106,7 @@ Esquema le(fb::Attachment& db) {
                              .rows) {
         if (nu(r, 1)) {
             visoes.insert(tx(r, 0));
-            o["visão " + tx(r, 0)]["consulta"] = normalizaFonte(tx(r, 2));
+            o["visão " + tx(r, 0)]["consulta"] = fonteEmLinhas(tx(r, 2));
         } else {
             auto& a = o["tabela " + tx(r, 0)];
             if (nu(r, 3) > 1) a["tipo"] = nu(r, 3) == 4 ? "temporária (linhas da transação)" : "temporária";
@@ -159,7 +135,7 @@ Esquema le(fb::Attachment& db) {
         a["nulo"] = naoNulo ? "NOT NULL" : "aceita nulo";
         const std::string def = !nulo(r, 4) ? tx(r, 4) : propria ? tx(r, 5) : "";
         if (!apara(def).empty()) a["padrão"] = padrao(def);
-        if (!apara(tx(r, 7)).empty()) a["cálculo"] = normalizaFonte(tx(r, 7));
+        if (!apara(tx(r, 7)).empty()) a["cálculo"] = fonteEmLinhas(tx(r, 7));
         if (nu(r, 9) > 0 && !tx(r, 8).empty()) a["ordenação"] = tx(r, 8);
     }
 
@@ -173,7 +149,7 @@ Esquema le(fb::Attachment& db) {
         a["tipo"] = tipo(r, 4);
         a["nulo"] = nu(r, 1) == 1 ? "NOT NULL" : "aceita nulo";
         if (!apara(tx(r, 2)).empty()) a["padrão"] = padrao(tx(r, 2));
-        if (!apara(tx(r, 3)).empty()) a["verificação"] = normalizaFonte(tx(r, 3));
+        if (!apara(tx(r, 3)).empty()) a["verificação"] = fonteEmLinhas(tx(r, 3));
     }
 
     // Indices with their columns, in order.
@@ -196,7 +172,7 @@ Esquema le(fb::Attachment& db) {
         i.unico = nu(r, 2) == 1;
         i.descendente = nu(r, 3) == 1;
         i.inativo = nu(r, 4) == 1;
-        i.expressao = normalizaFonte(tx(r, 5));
+        i.expressao = fonteEmLinhas(tx(r, 5));
         if (!nulo(r, 6)) i.colunas.push_back(tx(r, 6));
     }
     const auto colunas = [&](const std::string& indice) {
@@ -215,7 +191,7 @@ Esquema le(fb::Attachment& db) {
                                  " JOIN RDB$TRIGGERS T ON T.RDB$TRIGGER_NAME = CC.RDB$TRIGGER_NAME"
                                  " WHERE T.RDB$TRIGGER_TYPE = 1")
                              .rows)
-        checks[tx(r, 0)] = normalizaFonte(tx(r, 1));
+        checks[tx(r, 0)] = fonteEmLinhas(tx(r, 1));
     const fb::Result restricoes = t.query(
         "SELECT TRIM(RC.RDB$CONSTRAINT_NAME), TRIM(RC.RDB$CONSTRAINT_TYPE), TRIM(RC.RDB$RELATION_NAME),"
         " TRIM(RC.RDB$INDEX_NAME), TRIM(REF.RDB$CONST_NAME_UQ), TRIM(REF.RDB$UPDATE_RULE),"
@@ -236,7 +212,7 @@ Esquema le(fb::Attachment& db) {
         std::string chave;
         if (qual == "CHECK") {
             const std::string cond = checks.count(nome) ? checks[nome] : "";
-            chave = automatico ? "verificação de " + tabela + " " + cond : "verificação " + nome;
+            chave = automatico ? "verificação de " + tabela + " " + formaLida(cond) : "verificação " + nome;
             auto& a = o[chave];
             a["tabela"] = tabela;
             a["condição"] = cond;
@@ -280,7 +256,7 @@ Esquema le(fb::Attachment& db) {
         a["tipo"] = tipoGatilho(nu(r, 2));
         a["posição"] = std::to_string(nu(r, 3));
         a["ativo"] = nu(r, 4) == 1 ? "não" : "sim";
-        a["código"] = normalizaFonte(tx(r, 5));
+        a["código"] = fonteEmLinhas(tx(r, 5));
     }
 
     // Procedures and their parameters, in order.
@@ -288,7 +264,7 @@ Esquema le(fb::Attachment& db) {
                                  " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL")
                              .rows) {
         auto& a = o["procedimento " + tx(r, 0)];
-        a["código"] = normalizaFonte(tx(r, 1));
+        a["código"] = fonteEmLinhas(tx(r, 1));
         a["entrada"] = "()";
         a["saída"] = "()";
     }
@@ -325,6 +301,7 @@ Esquema le(fb::Attachment& db) {
               "SELECT TRIM(RDB$EXCEPTION_NAME), RDB$MESSAGE FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
              .rows)
         o["exceção " + tx(r, 0)]["mensagem"] = tx(r, 1);
+    for (auto& [nome, a] : lePrivilegios(t)) o[nome] = std::move(a);
     t.commit();
     return e;
 }
@@ -351,14 +328,30 @@ std::string trecho(const std::string& v, std::size_t desde) {
 
 std::string valor(const std::string& attr, const std::string& v) { return attr + " \"" + v + "\""; }
 
+// What a message shows of an attribute's value: a source on one line.
+std::string mostra(const std::string& attr, const std::string& v) { return eFonte(attr) ? normalizaFonte(v) : v; }
+
+bool iguais(const std::string& attr, const std::string& x, const std::string& y) {
+    return eFonte(attr) ? mesmaFonte(x, y) : x == y;
+}
+
 std::string resumo(const Atributos& a) {
     if (a.empty()) return "";
     std::string s;
-    for (const auto& [k, v] : a) s += (s.empty() ? "" : ", ") + valor(k, curto(v));
+    for (const auto& [k, v] : a)
+        if (!soDaVersao(k)) s += (s.empty() ? "" : ", ") + valor(k, curto(mostra(k, v)));
     return s;
 }
 
 }  // namespace
+
+bool soDaVersao(const std::string& atributo) { return atributo.rfind(kSoDaVersao, 0) == 0; }
+
+bool eFonte(const std::string& atributo) {
+    static const std::set<std::string> fontes = {"código", "consulta",    "condição", "cálculo",
+                                                 "padrão", "verificação", "expressão"};
+    return fontes.count(atributo) > 0;
+}
 
 std::vector<std::string> compara(const Esquema& esperado, const Esquema& banco, int versao) {
     const std::string aVersao = "a versão " + std::to_string(versao);
@@ -410,30 +403,59 @@ std::vector<std::string> compara(const Esquema& esperado, const Esquema& banco, 
         }
         // One line per attribute that differs.
         std::set<std::string> nomes;
-        for (const auto& [k, v] : e->second) nomes.insert(k);
-        for (const auto& [k, v] : b->second) nomes.insert(k);
+        for (const auto& [k, v] : e->second)
+            if (!soDaVersao(k)) nomes.insert(k);
+        for (const auto& [k, v] : b->second)
+            if (!soDaVersao(k)) nomes.insert(k);
         for (const auto& k : nomes) {
             const auto ie = e->second.find(k), ib = b->second.find(k);
             const bool he = ie != e->second.end(), hb = ib != b->second.end();
-            if (he && hb && ie->second == ib->second) continue;
+            if (he && hb && iguais(k, ie->second, ib->second)) continue;
             std::string ve = "não tem " + k, vb = "não tem " + k;
             if (he && hb) {
-                // Long texts are shown where they part.
-                const std::string &x = ie->second, &y = ib->second;
+                // Long texts are shown where they part (sources as Firebird
+                // reads them; their one-line forms are as long as those).
+                const std::string x = mostra(k, ie->second), y = mostra(k, ib->second);
+                const std::string lx = eFonte(k) ? formaLida(ie->second) : x;
+                const std::string ly = eFonte(k) ? formaLida(ib->second) : y;
                 std::size_t i = 0;
-                while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+                while (i < lx.size() && i < ly.size() && lx[i] == ly[i]) ++i;
                 const bool longos = x.size() > kTrecho || y.size() > kTrecho;
                 ve = "tem " + valor(k, longos ? trecho(x, i) : x);
                 vb = "tem " + valor(k, longos ? trecho(y, i) : y);
             } else if (he) {
-                ve = "tem " + valor(k, curto(ie->second));
+                ve = "tem " + valor(k, curto(mostra(k, ie->second)));
             } else {
-                vb = "tem " + valor(k, curto(ib->second));
+                vb = "tem " + valor(k, curto(mostra(k, ib->second)));
             }
             out.push_back(e->first + ": " + aVersao + " " + ve + "; o banco de dados " + vb + ".");
         }
         ++e;
         ++b;
+    }
+    return out;
+}
+
+std::vector<std::string> fontesDiferentes(const Esquema& esperado, const Esquema& banco, int versao) {
+    std::vector<std::string> out;
+    const LinhasIguais mesmaLinha = [](const std::string& x, const std::string& y) { return mesmaFonte(x, y); };
+    for (const auto& [obj, a] : esperado.objetos) {
+        const auto b = banco.objetos.find(obj);
+        if (b == banco.objetos.end()) continue;
+        for (const auto& [k, v] : a) {
+            if (!eFonte(k)) continue;
+            const auto ib = b->second.find(k);
+            if (ib == b->second.end() || mesmaFonte(v, ib->second)) continue;
+            std::string d = diffUnificado(linhas(v), linhas(ib->second), mesmaLinha,
+                                          "a versão " + std::to_string(versao), "o banco de dados");
+            // Lines that differ only in blanks inside them, or in where the
+            // text breaks: the one-line forms show it.
+            if (d.empty())
+                d = diffUnificado({normalizaFonte(v)}, {normalizaFonte(ib->second)}, mesmaLinha,
+                                  "a versão " + std::to_string(versao), "o banco de dados");
+            if (!d.empty() && d.back() == '\n') d.pop_back();
+            out.push_back(obj + ", " + k + ":\n" + d);
+        }
     }
     return out;
 }

@@ -1,7 +1,8 @@
 // A database's schema as the host application depends on it, read from the
 // system tables and put in a form in which two databases compare object by
 // object: tables, views and their columns, domains, keys and checks, indices,
-// triggers, procedures, generators and exceptions. Rows are never read.
+// triggers, procedures, generators and exceptions, and the privileges on the
+// tables, views and procedures relative to their owners. Rows are never read.
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "db/firebird.h"
+#include "engine/conferencia/fonte.h"
 
 namespace engine::conferencia {
 
@@ -28,15 +30,24 @@ struct Esquema {
 // Reads the schema in one read-only transaction of `db` (system tables only).
 Esquema le(fb::Attachment& db);
 
-// A source text (trigger, procedure, view, check, default, computed column)
-// without the differences that carry no meaning: blanks and line ends
-// collapse to one blank, and none is kept beside punctuation; what lies
-// between single quotes is kept as written.
-std::string normalizaFonte(const std::string& fonte);
+// Attributes that only a version's schema carries (what its own rows leave,
+// as geradores.h marks it) start with these words; comparisons leave them out.
+inline constexpr const char* kSoDaVersao = "a versão o deixa ";
+bool soDaVersao(const std::string& atributo);
+
+// Whether attribute `atributo` holds a source (code, query, condition,
+// default, expression): compared as Firebird reads it (fonte.h).
+bool eFonte(const std::string& atributo);
 
 // The differences, one Portuguese line each, naming the object, what the
-// version-`versao` schema has and what the database has. Empty: equal.
+// version-`versao` schema has and what the database has. Empty: equal. A
+// source that differs is shown by a short stretch around where the two part.
 std::vector<std::string> compara(const Esquema& esperado, const Esquema& banco, int versao);
+
+// The whole difference of each source that both have and that differs, as a
+// unified diff of its lines headed by the object and the attribute ("gatilho
+// X, código:"), for the run log and --verificar's detail.
+std::vector<std::string> fontesDiferentes(const Esquema& esperado, const Esquema& banco, int versao);
 
 // Text form, one line per object or attribute (escaped), in a stable order.
 std::string serializa(const Esquema& e);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "db/validacao.h"
+#include "engine/conferencia/geradores.h"
 #include "engine/conferencia/referencia.h"
 #include "engine/execucao/registro.h"
 #include "steps/catalogue.h"
@@ -22,6 +23,16 @@ std::string lista(const std::vector<std::string>& difs) {
 }
 
 std::string quantas(std::size_t n) { return std::to_string(n) + (n == 1 ? " diferença" : " diferenças"); }
+
+// The whole difference of each differing source of the objects that `difs` names.
+std::string inteiras(const std::vector<std::string>& blocos, const std::vector<std::string>& difs) {
+    std::set<std::string> objetos;
+    for (const auto& d : difs) objetos.insert(d.substr(0, d.find(':')));
+    std::string t;
+    for (const auto& b : blocos)
+        if (objetos.count(b.substr(0, b.find(", ")))) t += "\n" + b;
+    return t;
+}
 
 }  // namespace
 
@@ -41,13 +52,15 @@ std::string antesDosPassos(fb::Attachment& db, int versao, Registro& registro) {
     std::vector<std::string> difs;
     for (auto& d : compara(esperado(versao), atual, versao))
         if (versao == steps::kUltimaVersao || tambemNoFim.count(d.substr(0, d.find(':')))) difs.push_back(std::move(d));
+    // A generator behind its key breaks the next insert whatever the version.
+    for (auto& d : confereGeradores(db, esperado(versao), atual)) difs.push_back(std::move(d));
     const std::string v = std::to_string(versao);
     if (difs.empty()) {
         registro.nota("esquema antes do primeiro passo: exatamente o da versão " + v);
         return "";
     }
     registro.nota("esquema antes do primeiro passo: " + quantas(difs.size()) + " do esquema da versão " + v + ":" +
-                  lista(difs));
+                  lista(difs) + inteiras(fontesDiferentes(esperado(versao), atual, versao), difs));
     return "O banco de dados difere do esquema da versão " + v + " (" + quantas(difs.size()) + "):" + lista(difs) +
            "\rOs passos seguem assim mesmo; o que ainda diferir no fim será alerta.\r";
 }
@@ -63,12 +76,15 @@ std::vector<std::string> depoisDosPassos(fb::Attachment& db, Registro& registro)
         return {};
     }
     const int v = steps::kUltimaVersao;
-    auto difs = compara(esperado(v), le(db), v);
-    // Each difference reaches the log as an alert of its own.
+    const auto atual = le(db);
+    auto difs = compara(esperado(v), atual, v);
+    for (auto& d : confereGeradores(db, esperado(v), atual)) difs.push_back(std::move(d));
+    // Each difference reaches the log as an alert of its own; the sources
+    // that differ, whole, here.
     if (difs.empty()) registro.nota(esquemaConferido());
     else
         registro.nota("esquema no fim: " + quantas(difs.size()) + " do esquema da versão " + std::to_string(v) +
-                      ", cada uma um alerta");
+                      ", cada uma um alerta" + inteiras(fontesDiferentes(esperado(v), atual, v), difs));
     return difs;
 }
 

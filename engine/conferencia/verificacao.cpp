@@ -6,6 +6,7 @@
 
 #include "engine/ajustes/pasta_torv.h"
 #include "engine/conferencia/esquema.h"
+#include "engine/conferencia/geradores.h"
 #include "engine/conferencia/referencia.h"
 #include "engine/execucao/entradas.h"
 #include "engine/execucao/erro_execucao.h"
@@ -39,13 +40,16 @@ Verificacao verifica(RunUi& ui, DataModule1& dm) {
         if (v.versao < 0 || v.versao > steps::kUltimaVersao)
             throw ErroExecucao("Verificando o esquema de " + v.banco, maisNovaQueOPrograma(v.versao));
         banco = le(db);
+        v.diferencas = compara(esperado(v.versao), banco, v.versao);
+        for (auto& d : confereGeradores(db, esperado(v.versao), banco)) v.diferencas.push_back(std::move(d));
     } catch (const fb::Error& e) {
         throw ErroExecucao("Não foi possível ler o catálogo do banco de dados " + v.banco + onde, e.what());
     }
     db.close();
-    v.diferencas = compara(esperado(v.versao), banco, v.versao);
+    v.fontes = fontesDiferentes(esperado(v.versao), banco, v.versao);
     std::string nota = "verificação do esquema: " + descreve(v);
     for (const auto& d : v.diferencas) nota += "\n" + d;
+    for (const auto& f : v.fontes) nota += "\n" + f;
     registro.nota(nota);
     return v;
 }

@@ -16,6 +16,7 @@ struct Verificacao {
     std::string banco;
     int versao = 0;
     std::vector<std::string> diferencas;  // empty: exactly the version's schema
+    std::vector<std::string> fontes;      // each differing source whole, as a unified diff of its lines
 };
 
 // Errors (settings, the database that does not open, a version this program

@@ -61,6 +61,9 @@ public:
     // A statement began (true) or ended (false) waiting for a lock that
     // another attachment holds: the front end shows that the run is alive.
     virtual void aguardaBloqueio(bool /*aguardando*/) {}
+    // Production is back in use after `segundos` out of use (taken out of use
+    // for the copy, back with the converted copy in its place or as it was).
+    virtual void foraDeUso(double /*segundos*/) {}
     // The run log cannot be written (said once per run; the run goes on).
     virtual void avisoRegistro(const std::string& texto) { std::cerr << "cvtorv: " << texto << std::endl; }
     // The run log is not beside ToRv.ini (its folder cannot be written) but at `caminho`.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -103,7 +104,7 @@ PelaCopia::~PelaCopia() {
         adiando_ = false;
         recupera(diario_);
         if (!trocou_) {
-            const std::string t = "O banco de dados " + producao_ + " ficou como estava, em uso.";
+            const std::string t = "O banco de dados " + producao_ + " ficou como estava, em uso." + devolvida();
             ui_.status(t);
             conv_.registroExecucao().nota(t);
         }
@@ -216,6 +217,7 @@ std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) 
         // The engine waits for the attachments it ends: said as it goes.
         aParte(
             "retirada do banco de dados de uso", [&] { fb::desligaBanco(dm.params(producao_)); }, false);
+        foraDesde_ = std::chrono::steady_clock::now();
     } catch (const fb::Error& e) {
         throw ErroExecucao("Não foi possível tirar de uso o banco de dados " + producao_ + "; nada foi alterado",
                            e.what());
@@ -286,6 +288,16 @@ void PelaCopia::validaCopia() {
         erros);
 }
 
+std::string PelaCopia::devolvida() {
+    if (!foraDesde_) return "";
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - *foraDesde_).count();
+    foraDesde_.reset();
+    ui_.foraDeUso(s);
+    char t[64];
+    std::snprintf(t, sizeof t, "%.1f", s);
+    return std::string(" Fora de uso por ") + t + " s, da retirada de uso até aqui.";
+}
+
 void PelaCopia::aParte(const std::string& etapa, const std::function<void()>& f, bool daCopia) {
     const auto inicio = Acompanhamento::Relogio::now();
     auto proximo = inicio + Acompanhamento::kIntervalo;
@@ -336,7 +348,8 @@ std::string PelaCopia::conclui() {
             diario_.guarda = outro;
             trava_->grava(diario_);
         });
-    const std::string t = "Banco de dados convertido em uso: " + producao_ + "; o anterior ficou em " + anterior_;
+    const std::string t =
+        "Banco de dados convertido em uso: " + producao_ + "; o anterior ficou em " + anterior_ + "." + devolvida();
     ui_.status(t);
     conv_.registroExecucao().nota(t);
     if (!senhas_.empty()) aplicaSenhas();

@@ -7,6 +7,7 @@
 // as a finished run leaves it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,6 +79,9 @@ private:
     void aplicaSenhas();
     void validaCopia();
     bool religa(const std::string& banco);
+    // Production back in use: how long it was out of use, said to the front
+    // end and as a sentence for the log ("" when it never was).
+    std::string devolvida();
 
     Contexto& conv_;
     RunUi& ui_;
@@ -87,6 +91,7 @@ private:
     troca::Diario diario_;
     bool preparada_ = false, trocou_ = false, adiando_ = false;
     std::optional<troca::Diario> recuperada_;
+    std::optional<std::chrono::steady_clock::time_point> foraDesde_;  // production taken out of use
     std::vector<steps::Statement> senhas_;
 };
 

@@ -294,6 +294,7 @@ void RoteiroEnsaio::antesDosPassos(const std::string& lista) {
 
 void RoteiroEnsaio::passoIniciado(int passo) {
     std::lock_guard<std::mutex> g(m_);
+    if (!inicioPassos_) inicioPassos_ = std::chrono::steady_clock::now();
     parte_ = passo;
     partes_[passo];
     corpo_ += cabecalhoDa(passo);
@@ -395,11 +396,25 @@ std::string RoteiroEnsaio::resumo(const ContextoEnsaio& c) const {
       << " (estimativa em produção: " << segundos(total + (c.realNaCopia ? c.copiaSegundos : 0)) << "); " << comandos
       << (comandos == 1 ? " comando" : " comandos") << ", " << pulados << (pulados == 1 ? " pulado, " : " pulados, ")
       << alertas << (alertas == 1 ? " alerta" : " alertas") << " (no roteiro, cada um no seu lugar).\n";
+    // What a plant pays: the time its database cannot be used.
+    if (passosAteOFim_ >= 0) {
+        if (c.realNaCopia)
+            o << "Fora de uso (estimativa): a conversão real tira o banco de dados de uso antes da cópia do arquivo "
+                 "e o devolve ao uso com a convertida no lugar, em "
+              << segundos(c.copiaSegundos + passosAteOFim_) << " (a cópia " << segundos(c.copiaSegundos)
+              << "; do primeiro passo à conferência do fim, " << segundos(passosAteOFim_) << ").\n";
+        else
+            o << "Fora de uso: a conversão real não tira o banco de dados de uso; do primeiro passo à conferência do "
+                 "fim, "
+              << segundos(passosAteOFim_) << ".\n";
+    }
     return o.str();
 }
 
 void RoteiroEnsaio::conclui(const ContextoEnsaio& c) {
     std::lock_guard<std::mutex> g(m_);
+    if (inicioPassos_)
+        passosAteOFim_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - *inicioPassos_).count();
     const std::string como = "--   isql-fb -ch ISO8859_1 -user SYSDBA -i ";
     const std::string comum =
         "-- Texto em ISO8859_1, o conjunto de caracteres da conexão da ferramenta. Para aplicar a outra\n"

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,10 @@ private:
     std::map<int, Parte> partes_;
     std::string listaAntes_;
     std::chrono::steady_clock::time_point inicioDepois_{};
+    // From the first step to the summary: the part of the run that a real run
+    // on a copy makes with production out of use, beside the copy.
+    std::optional<std::chrono::steady_clock::time_point> inicioPassos_;
+    double passosAteOFim_ = -1;
     bool concluido_ = false;
 };
 

@@ -71,6 +71,13 @@ std::string textoMarca(const steps::Preenchimento& p) {
     return "CVTORV: preenchimento do passo " + std::to_string(p.passo) + " pendente";
 }
 
+// The rows a drop names: with `soDiferentes`, those whose value changes.
+fb::Result descartadas(fb::Result r, const steps::Descarte& d) {
+    if (!d.soDiferentes) return r;
+    std::erase_if(r.rows, [](const fb::Row& l) { return l.size() >= 2 && l[l.size() - 2] == l.back(); });
+    return r;
+}
+
 std::string preenchimentoDe(const steps::Preenchimento& p) {
     return "preenchimento de " + p.tabela + "." + p.coluna + " (passo " + std::to_string(p.passo) + ")";
 }
@@ -168,7 +175,7 @@ void Preenchimentos::rodaDescarte(const steps::Statement& s) {
     try {
         // Without its table nothing is dropped; the step's own statement says what is missing.
         if (haTabela(con, d.tabela) && ctx_.haLinha(d.existe)) {
-            const auto r = ctx_.le(d.linhas, d.descricao + " em " + d.tabela);
+            const auto r = descartadas(ctx_.le(d.linhas, d.descricao + " em " + d.tabela), d);
             n = r.rows.size();
             nomeadas = comoTexto(r);
         }
@@ -218,7 +225,7 @@ std::string Preenchimentos::listaDescartes(int versao) {
         const steps::Descarte& d = *s->descarte;
         if (d.passo <= versao || !haTabela(con, d.tabela) || !ctx_.haLinha(d.existe)) continue;
         try {
-            const auto r = ctx_.le(d.linhas, d.descricao + " em " + d.tabela);
+            const auto r = descartadas(ctx_.le(d.linhas, d.descricao + " em " + d.tabela), d);
             if (r.rows.empty()) continue;
             lista += "  " + passoTabela(d.passo, d.tabela) + ": " + linhasDe(static_cast<long long>(r.rows.size())) +
                      " de " + d.descricao + " (" + d.rotulo + "): " + comoTexto(r) + ".\r";
