@@ -18,6 +18,12 @@ int estado(engine::RunUi& ui, engine::DataModule1& dm) {
     std::cout << "Banco de dados: " << e.banco << "\n"
               << "Servidor: " << (e.servidor.empty() ? "(motor embutido)" : e.servidor)
               << (e.versaoServidor.empty() ? "" : ", Firebird " + e.versaoServidor) << "\n";
+    if (!e.formato.empty()) std::cout << "Formato do arquivo: " << e.formato << "\n";
+    if (!e.semMotor.empty()) {
+        std::cout << std::flush;
+        std::cerr << "cvtorv: " << e.semMotor << "." << std::endl;
+        return 1;
+    }
     if (!e.emUso.empty()) {
         std::cout << "Em uso: " << e.emUso << "\n" << std::flush;
         return 0;

@@ -15,7 +15,7 @@ int verificar(engine::RunUi& ui, engine::DataModule1& dm) {
         std::cerr << "cvtorv: " << e.what() << std::endl;
         return 1;
     }
-    std::cout << engine::conferencia::descreve(v) << "\n";
+    std::cout << engine::conferencia::descreve(v) << "\n" << engine::conferencia::descreveFormato(v) << "\n";
     for (const auto& d : v.diferencas) std::cout << "  " << d << "\n";
     // After the summary, the whole difference of each source that differs.
     for (const auto& f : v.fontes) std::cout << "\n" << f << "\n";

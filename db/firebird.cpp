@@ -90,6 +90,25 @@ int errnoDoTexto(const char* t) {
     return 0;
 }
 
+}  // namespace
+
+void guardaNumeros(Error& erro, const std::intptr_t* v) {
+    long codigo = 0;
+    std::vector<long> numeros;
+    for (const ISC_STATUS* a = v; a && *a != isc_arg_end; a += (*a == isc_arg_cstring) ? 3 : 2) {
+        if (a[0] == isc_arg_gds) {
+            if (codigo) erro.numeros(codigo, std::move(numeros));
+            codigo = static_cast<long>(a[1]);
+            numeros.clear();
+        } else if (a[0] == isc_arg_number) {
+            numeros.push_back(static_cast<long>(a[1]));
+        }
+    }
+    if (codigo) erro.numeros(codigo, std::move(numeros));
+}
+
+namespace {
+
 [[noreturn]] void rethrow(const FbException& e) {
     char buf[4096];
     master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
@@ -108,7 +127,9 @@ int errnoDoTexto(const char* t) {
     // File names come back as they were sent (UTF-8); texts of the
     // database (exception messages) in its character set.
     const std::string texto(buf);
-    throw Error(isUtf8(texto) ? texto : fromLatin1(texto), code, codesOf(v), os, op);
+    Error erro(isUtf8(texto) ? texto : fromLatin1(texto), code, codesOf(v), os, op);
+    guardaNumeros(erro, v);
+    throw erro;
 }
 
 // Runs f, turning client-library failures into fb::Error.
@@ -260,6 +281,18 @@ bool Error::lockWait() const {
 bool Error::cancelled() const { return has(isc_cancelled); }
 bool Error::openedElsewhere() const { return has(isc_already_opened); }
 
+std::vector<long> Error::numeros(long gdscode) const {
+    for (const auto& [c, n] : numeros_)
+        if (c == gdscode) return n;
+    return {};
+}
+
+void Error::numeros(long gdscode, std::vector<long> valores) {
+    for (const auto& [c, n] : numeros_)
+        if (c == gdscode) return;  // the first occurrence speaks
+    numeros_.emplace_back(gdscode, std::move(valores));
+}
+
 namespace {
 // The attachments cancelAll() reaches. An attachment leaves the set before it
 // is detached, under the same lock, so a cancel never meets a freed handle.
@@ -332,6 +365,14 @@ void cancelAll() {
 
 // An empty name goes to the library as it is, which refuses it: with a host
 // prefix the engine would take "host:" itself for a file name.
+// In-process the list names the engine alone: the client's own engine, first
+// in its list, would open the file's lock table before it refuses the file.
+// Through a server the attachment still goes out through the network
+// provider; the server reads the same text for its own side.
+std::string configDoProvedor(const Params& p) {
+    return "Providers = " + (p.host.empty() ? p.provedor : "Remote, " + p.provedor);
+}
+
 std::string Params::connectionString() const {
     return host.empty() || database.empty() ? database : host + ":" + database;
 }
@@ -398,6 +439,7 @@ Owned<IXpbBuilder> dpbFor(ThrowStatusWrapper& st, const Params& p) {
     // File names travel as UTF-8 whatever the connection's character set.
     dpb->insertTag(&st, isc_dpb_utf8_filename);
     if (!p.processName.empty()) dpb->insertString(&st, isc_dpb_process_name, toLatin1(p.processName).c_str());
+    if (!p.provedor.empty()) dpb->insertString(&st, isc_dpb_config, configDoProvedor(p).c_str());
     return dpb;
 }
 }  // namespace

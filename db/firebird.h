@@ -6,11 +6,13 @@
 // character set of the attachment and of the database.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fb {
@@ -41,12 +43,17 @@ public:
     bool cancelled() const;
     // The embedded engine of another process holds the file.
     bool openedElsewhere() const;
+    // The numeric arguments that came with the code `gdscode` (its first
+    // occurrence), in order: what the message's placeholders say.
+    std::vector<long> numeros(long gdscode) const;
+    void numeros(long gdscode, std::vector<long> valores);
 
 private:
     long long sqlcode_;
     std::vector<long> gdscodes_;
     int osError_;
     std::string ioOperation_;  // the operation named by an I/O error ("open", "open O_CREAT"...)
+    std::vector<std::pair<long, std::vector<long>>> numeros_;
 };
 
 // Where and how to attach. `database` is what goes into the connection string
@@ -60,9 +67,19 @@ struct Params {
     // Seconds a statement waits for a lock held by another attachment;
     // negative: without limit, 0: no wait.
     int lockTimeout = -1;
-    std::string processName;               // what the server lists for this attachment; "" the program's path
+    std::string processName;  // what the server lists for this attachment; "" the program's path
+    // The engine that opens the file ("Engine12": the provider of its on-disk
+    // structure, see formato.h); "" the client's configured providers.
+    std::string provedor;
     std::string connectionString() const;  // host:database or database
 };
+
+// The configuration an attachment or a service carries to reach its file
+// through p.provedor (the isc_dpb_config / isc_spb_config text).
+std::string configDoProvedor(const Params& p);
+
+// Keeps in `erro` the numeric arguments of each code of a status vector.
+void guardaNumeros(Error& erro, const std::intptr_t* status);
 
 struct CreateOptions {
     int pageSize = 4096;

@@ -39,7 +39,9 @@ IMaster* master() {
     std::vector<long> codes;
     for (const ISC_STATUS* p = v; p && *p != isc_arg_end; p += (*p == isc_arg_cstring) ? 3 : 2)
         if (p[0] == isc_arg_gds) codes.push_back(static_cast<long>(p[1]));
-    throw Error(fromLatin1(buf), isc_sqlcode(v), std::move(codes));
+    Error erro(fromLatin1(buf), isc_sqlcode(v), std::move(codes));
+    guardaNumeros(erro, v);
+    throw erro;
 }
 
 // The size of a file of this machine; nullopt when it cannot be seen.
@@ -201,6 +203,7 @@ void executaServico(const Params& p, const AcaoServico& a, const LinhaServico& l
         spb->insertString(&st, isc_spb_user_name, toLatin1(p.user).c_str());
         if (!p.password.empty()) spb->insertString(&st, isc_spb_password, toLatin1(p.password).c_str());
         spb->insertTag(&st, isc_spb_utf8_filename);
+        if (!p.provedor.empty()) spb->insertString(&st, isc_spb_config, configDoProvedor(p).c_str());
         IProvider* prov = master()->getDispatcher();
         const std::string nome = p.host.empty() ? "service_mgr" : p.host + ":service_mgr";
         chamadaVigiada(

@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 
+#include "db/formato.h"
 #include "tests/support/harness.h"
 #include "tests/support/paginas.h"
 #include "tests/support/processo.h"
@@ -45,13 +46,19 @@ testdb::Saida verifica(testdb::Harness& h) {
     return s;
 }
 
+// The line that names the file's structure, as this system's engine writes it.
+std::string formato(const std::string& banco) {
+    return "Formato do arquivo: " + fb::descreveFormato(*fb::leOds(banco)) + ".\n";
+}
+std::string formato(const testdb::Harness& h) { return formato(h.dbPath); }
+
 void poeVersao(testdb::Harness& h, int v) { h.attach().execute("UPDATE OP_PARAM SET VER_CV = " + std::to_string(v)); }
 
 TEST(Verificar, ExitsZeroOnDatabasesMadeByTheToolAtVersions0_20And45) {
     testdb::Harness h0("vf0");
     auto s = verifica(h0);
     EXPECT_EQ(s.status, 0) << s.out << s.err;
-    EXPECT_EQ(s.out, "O banco de dados " + h0.dbPath + " é exatamente o esquema da versão 0.\n");
+    EXPECT_EQ(s.out, "O banco de dados " + h0.dbPath + " é exatamente o esquema da versão 0.\n" + formato(h0));
 
     testdb::Harness h20("vf20");
     h20.applyThrough(20);
@@ -60,13 +67,13 @@ TEST(Verificar, ExitsZeroOnDatabasesMadeByTheToolAtVersions0_20And45) {
     poeVersao(h20, 20);
     s = verifica(h20);
     EXPECT_EQ(s.status, 0) << s.out << s.err;
-    EXPECT_EQ(s.out, "O banco de dados " + h20.dbPath + " é exatamente o esquema da versão 20.\n");
+    EXPECT_EQ(s.out, "O banco de dados " + h20.dbPath + " é exatamente o esquema da versão 20.\n" + formato(h20));
 
     testdb::Harness h45("vf45");
     h45.conv.btnExecClick();
     s = verifica(h45);
     EXPECT_EQ(s.status, 0) << s.out << s.err;
-    EXPECT_EQ(s.out, "O banco de dados " + h45.dbPath + " é exatamente o esquema da versão 45.\n");
+    EXPECT_EQ(s.out, "O banco de dados " + h45.dbPath + " é exatamente o esquema da versão 45.\n" + formato(h45));
     // The run log, beside ToRv.ini, holds the check.
     std::ifstream log(h45.dir + "ToRv.log");
     const std::string texto((std::istreambuf_iterator<char>(log)), {});
@@ -235,7 +242,7 @@ TEST(Verificar, ExitsZeroOnADatabaseBuiltByIndependentScriptsOfTheSameStatements
     poeVersao(h, 45);
     s = testdb::roda("--console --verificar --dir " + h.dir);
     EXPECT_EQ(s.status, 0) << s.out << s.err << "\nisql-fb:\n" << passos.err;
-    EXPECT_EQ(s.out, "O banco de dados " + banco + " é exatamente o esquema da versão 45.\n");
+    EXPECT_EQ(s.out, "O banco de dados " + banco + " é exatamente o esquema da versão 45.\n" + formato(banco));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The two connections (production, security database) and their settings.
 #include "engine/ajustes/conexoes.h"
 
+#include "db/formato.h"
+
 namespace engine {
 
 // The only place the built-in password lives; ToRv.ini's SENHA overrides it.
@@ -16,7 +18,8 @@ fb::Params DataModule1::params(const std::string& database) const {
     p.password = credenciais.senha;
     p.lockTimeout = credenciais.esperaBloqueio;
     p.processName = marca;
-    return p;
+    // A file in another major's structure goes to the engine that reads it.
+    return fb::peloMotorDoArquivo(std::move(p));
 }
 
 void DataModule1::abrePrincipal() {

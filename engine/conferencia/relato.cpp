@@ -13,7 +13,7 @@ void paraSePedido() {
 }  // namespace
 
 std::string textoDaMensagem(const Verificacao& v) {
-    std::string t = descreve(v);
+    std::string t = descreve(v) + "\r" + descreveFormato(v);
     for (const auto& d : v.diferencas) t += "\r  " + d;
     return t;
 }

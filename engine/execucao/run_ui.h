@@ -18,6 +18,7 @@ enum class Pergunta {
     VersaoInferida,   // the stored version is behind what the database holds
     OutrasConexoes,   // other clients are attached to the production database
     LinhasRecusadas,  // rows that a pending step's key or NOT NULL would refuse
+    Travessia,        // the file is in another Firebird major's format: the copy carries it across
 };
 
 // How far a statement that runs long has come: the step, the time spent in

@@ -75,6 +75,22 @@ PelaCopia::PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, boo
     : conv_(conv), ui_(ui) {
     producao_ = producao;
     modo_ = decideModo(conv.dm(), producao_, respeitaCopia0);
+    if (respeitaCopia0) {
+        // A file of another major: refused before anything when no engine
+        // here reads it; carried across, which only a copy can do, when one does.
+        formato_ = travessia::formatoDe(producao_, conv.dm().credenciais.servidor);
+        travessia::exigeMotor(formato_, producao_);
+        if (formato_.atravessa() && !modo_.copia && (modo_.motivo == "COPIA=0" || modo_.motivo == "COPIA=FBK")) {
+            const std::string pedido = modo_.motivo;
+            modo_ = decideModo(conv.dm(), producao_, false);
+            if (modo_.copia) modo_.motivo += "; " + pedido + " não vale para um banco de outro formato";
+        }
+        if (formato_.atravessa() && !modo_.copia)
+            throw Recusa("O banco de dados " + producao_ + " está no formato do " + formato_.descreve() +
+                         ", que só uma conversão numa cópia ao lado dele leva ao formato deste sistema, e ela não é "
+                         "possível aqui (" +
+                         modo_.motivo + "). Nada foi alterado.");
+    }
     if (!modo_.copia) return;
     try {
         trava_ = std::make_unique<troca::Trava>(producao_);
@@ -93,6 +109,7 @@ PelaCopia::PelaCopia(Contexto& conv, RunUi& ui, const std::string& producao, boo
     std::error_code ec;
     fs::remove(troca::nomeCopia(producao_), ec);
     fs::remove(troca::nomeRestaurando(producao_), ec);
+    travessia::removeSobras(producao_);
 }
 
 void PelaCopia::bancoNovo() { modo_ = Modo::criacao(); }
@@ -102,6 +119,7 @@ PelaCopia::~PelaCopia() {
     try {
         conv_.dm().fechaPrincipal();
         adiando_ = false;
+        travessia::removeSobras(producao_);
         recupera(diario_);
         if (!trocou_) {
             const std::string t = "O banco de dados " + producao_ + " ficou como estava, em uso." + devolvida();
@@ -189,9 +207,17 @@ std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) 
     DataModule1& dm = conv_.dm();
     ui_.status(modo_.descreve() + ".");
     if (!modo_.copia) return producao_;
+    const bool atravessa = formato_.atravessa();
+    if (atravessa) {
+        const std::string a = travessia::anuncio(formato_, producao_);
+        conv_.registroExecucao().nota(a);
+        if (!pergunta(conv_, ui_, Pergunta::Travessia, a + "\rContinuar?"))
+            throw Cancelada(nomeDa(Pergunta::Travessia), a + "\rConversão cancelada; nada foi alterado.");
+    }
 
-    // The copy needs the database's size again.
-    exigeEspacoLivre(fs::path(producao_).parent_path().string() + "/", troca::tamanho(producao_),
+    // The copy needs the database's size again; carried across, its copy in
+    // the old structure and the backup between them too.
+    exigeEspacoLivre(fs::path(producao_).parent_path().string() + "/", troca::tamanho(producao_) * (atravessa ? 3 : 1),
                      "a cópia do banco de dados " + producao_);
 
     copia_ = troca::nomeCopia(producao_);
@@ -230,12 +256,30 @@ std::string PelaCopia::prepara(std::optional<ExecucaoUnica>& unica, int versao) 
                                                 "dados de uso");
     ui_.status("Copiando BD!");
     ui_.processEvents();
+    // Carried across, the file copied is the old structure's, the steps' copy its restore.
+    const std::string alvo = atravessa ? travessia::nomeOrigem(producao_) : copia_;
     try {
-        aParte("cópia do banco de dados", [this] { troca::copiaArquivo(producao_, copia_); });
+        aParte("cópia do banco de dados", [&] { troca::copiaArquivo(producao_, alvo); });
     } catch (const std::system_error& e) {
         throw ErroExecucao(
-            "Não foi possível copiar o banco de dados " + producao_ + " para " + copia_ + "; nada foi alterado",
+            "Não foi possível copiar o banco de dados " + producao_ + " para " + alvo + "; nada foi alterado",
             e.what());
+    }
+    if (atravessa) {
+        try {
+            fb::religaBanco(dm.params(alvo));
+        } catch (const fb::Error& e) {
+            throw ErroExecucao("Não foi possível abrir a cópia " + alvo + "; nada foi alterado", e.what());
+        }
+        const auto r = travessia::atravessa(conv_, ui_, producao_, versao, alvo, copia_);
+        char s[32];
+        std::snprintf(s, sizeof s, "%.1f", r.segundos);
+        const std::string t = "Banco de dados levado do formato do " + formato_.descreve() + " ao do " +
+                              fb::descreveFormato(*fb::leOds(copia_)) + " numa cópia em " + s +
+                              " s: " + std::to_string(r.tabelas) + " tabelas e " + std::to_string(r.linhas) +
+                              " linhas iguais às do original, e o mesmo esquema";
+        ui_.status(t);
+        conv_.registroExecucao().nota(t);
     }
     try {
         // The copy carries production's shut state: it is opened for this run alone.

@@ -18,6 +18,7 @@
 #include "engine/execucao/execucao_unica.h"
 #include "engine/execucao/run_ui.h"
 #include "engine/modos/modo.h"
+#include "engine/modos/travessia.h"
 #include "engine/modos/troca.h"
 #include "steps/catalogue.h"
 
@@ -93,6 +94,7 @@ private:
     std::optional<troca::Diario> recuperada_;
     std::optional<std::chrono::steady_clock::time_point> foraDesde_;  // production taken out of use
     std::vector<steps::Statement> senhas_;
+    travessia::Formato formato_;  // production's structure; the copy carries it across when it is another major's
 };
 
 }  // namespace engine

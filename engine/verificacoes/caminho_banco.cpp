@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "db/formato.h"
 #include "db/serie.h"
 #include "db/trava_presa.h"
 #include "engine/verificacoes/disco.h"
@@ -79,8 +80,26 @@ std::string explicaPastaDeTravas(const fb::Error& e) {
            "-server instalado, como membro do grupo firebird) e execute novamente; nada foi alterado";
 }
 
+std::string formatoRecusado(const fb::Error& e, const std::string& banco) {
+    const auto r = fb::odsRecusado(e);
+    if (!r) return "";
+    const std::string pacote = fb::pacoteDoMotor(r->encontrado.major);
+    const std::string deste = fb::firebirdDoOds(r->suportado);
+    const std::string inicio =
+        "O banco de dados " + banco + " está no formato do " + fb::descreveFormato(r->encontrado);
+    if (r->encontrado.major < r->suportado.major)
+        return inicio + ", que o " + deste + " deste sistema não abre: leve-o ao formato do " + deste +
+               " (uma cópia de segurança pelo motor do " + fb::firebirdDoOds(r->encontrado) +
+               (pacote.empty() ? "" : ", pacote " + pacote) + ", restaurada pelo do " + deste +
+               ") e execute novamente; nada foi alterado";
+    return inicio + ", mais novo que o do " + deste + " deste sistema, que não o abre: execute o CVTORV num sistema " +
+           "com o " + fb::firebirdDoOds(r->encontrado) + (pacote.empty() ? "" : " (pacote " + pacote + ")") +
+           "; nada foi alterado";
+}
+
 std::string explicaAbertura(const fb::Error& e, const std::string& banco) {
     const std::string t = e.what();
+    if (const std::string f = formatoRecusado(e, banco); !f.empty()) return f;
     if (contem(t, "less than expected") || contem(t, "not a valid database") || contem(t, "wrong page type") ||
         contem(t, "unsupported on-disk structure"))
         return "O arquivo " + banco +

@@ -14,6 +14,11 @@ namespace engine {
 // server of this machine). Throws Recusa; nothing is changed.
 void exigeCaminhoDoBanco(const std::string& banco, const std::string& servidor, const std::string& ini);
 
+// The engine (or the server) refused the file's on-disk structure: which
+// structure it is, which this system reads, and the package that brings the
+// engine of the file's own ("" another error).
+std::string formatoRecusado(const fb::Error& e, const std::string& banco);
+
 // The first line for an error of opening an existing database, when the
 // server's text alone would not say what to do ("" otherwise).
 std::string explicaAbertura(const fb::Error& e, const std::string& banco);

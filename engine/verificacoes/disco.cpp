@@ -7,18 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "db/formato.h"
 #include "engine/verificacoes/recusa.h"
 
 namespace engine {
 
-bool arquivosDestaMaquina(const std::string& servidor) {
-    if (servidor.empty()) return true;
-    std::string host = servidor.substr(0, servidor.find('/'));  // "localhost/3051": a port of its own
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host == "localhost" || host == "127.0.0.1" || host == "::1") return true;
-    char nome[256] = {};
-    return ::gethostname(nome, sizeof nome - 1) == 0 && host == nome;
-}
+bool arquivosDestaMaquina(const std::string& servidor) { return fb::arquivosDestaMaquina(servidor); }
 
 std::optional<std::uintmax_t> espacoLivre(const std::string& pasta) {
     struct statvfs s {};

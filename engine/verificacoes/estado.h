@@ -14,9 +14,14 @@ namespace engine {
 struct Estado {
     std::string banco, servidor, usuario;  // as ToRv.ini names them (server empty: embedded)
     std::string versaoServidor;            // the engine's version, e.g. "3.0.11"
-    int versao = 0;                        // OP_PARAM.VER_CV
-    std::vector<int> pendentes;            // the steps a run would apply, in order
-    std::vector<ConexaoAtiva> outras;      // other attachments to the database
+    // The file's on-disk structure ("Firebird 3 (ODS 12.0)"), with what a run
+    // does about it when it is another major's; "" not known.
+    std::string formato;
+    // Set when no engine of this system reads the file: what to install. Nothing else is read then.
+    std::string semMotor;
+    int versao = 0;                    // OP_PARAM.VER_CV
+    std::vector<int> pendentes;        // the steps a run would apply, in order
+    std::vector<ConexaoAtiva> outras;  // other attachments to the database
     // Set when a run cut off left the database shut: what the next run does.
     // Nothing else is read then.
     std::string foraDeUso;

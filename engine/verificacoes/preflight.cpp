@@ -83,6 +83,7 @@ std::string nomeDa(Pergunta p) {
         case Pergunta::VersaoInferida: return "versão gravada atrás do que o banco de dados tem";
         case Pergunta::OutrasConexoes: return "outras conexões ao banco de dados";
         case Pergunta::LinhasRecusadas: return "linhas que as chaves dos próximos passos recusam";
+        case Pergunta::Travessia: return "banco de dados no formato de outra versão do Firebird";
     }
     return "pergunta";
 }
