@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 
 namespace baseline {
@@ -40,10 +41,57 @@ size_t firstNonBlank(const std::string& s) {
     return i;
 }
 
+// Firebird 4 refuses SUSPEND in a procedure without output parameters
+// ("SUSPEND could not be used without RETURNS clause"), where Firebird 3 took
+// it as EXIT. Such a procedure whose last statement is `suspend;` goes to
+// Firebird 4 with `exit;` there, which ends it the same way; any other text
+// goes as it stands.
+std::string semSuspendFinal(const std::string& text) {
+    const auto w = words(text);
+    if (w.size() < 2 || upper(w[1]) != "PROCEDURE") return text;
+    const std::string w0 = upper(w[0]);
+    if (w0 != "CREATE" && w0 != "ALTER" && w0 != "RECREATE") return text;
+    for (const auto& p : w) {
+        const std::string u = upper(p);
+        if (u == "AS") break;
+        if (u == "RETURNS" || u.rfind("RETURNS(", 0) == 0) return text;
+    }
+    // ... suspend ; END at the end of the text, blanks between.
+    size_t i = text.size();
+    auto recua = [&] {
+        while (i > 0 && isBlank(text[i - 1])) --i;
+    };
+    auto antes = [&](const char* palavra) {
+        const size_t n = std::char_traits<char>::length(palavra);
+        if (i < n || upper(text.substr(i - n, n)) != palavra) return false;
+        if (i > n && !isBlank(text[i - n - 1]) && text[i - n - 1] != ';') return false;
+        i -= n;
+        return true;
+    };
+    recua();
+    if (!antes("END")) return text;
+    recua();
+    if (i == 0 || text[i - 1] != ';') return text;
+    --i;
+    recua();
+    if (!antes("SUSPEND")) return text;
+    return text.substr(0, i) + "exit" + text.substr(i + 7);
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(fb::Attachment& db, std::function<void(const std::string&)> onParse)
     : db_(db), onParse_(std::move(onParse)) {}
+
+int ScriptRunner::motor() {
+    if (motor_ == 0) {
+        const auto v = db_.query("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') AS V FROM RDB$DATABASE")
+                           .first("V")
+                           .value_or("");
+        motor_ = std::max(1, std::atoi(v.c_str()));
+    }
+    return motor_;
+}
 
 size_t ScriptRunner::findTerminator(const std::string& b) const {
     enum { Code, Literal, Ident, Comment } st = Code;
@@ -113,9 +161,10 @@ void ScriptRunner::execute(const std::string& text) {
         case Kind::Data:
         case Kind::Schema: {
             const bool schema = classify(w) == Kind::Schema;
+            const std::string enviado = schema && motor() >= 4 ? semSuspendFinal(text) : text;
             if (!tr_.active()) tr_ = db_.begin();
             try {
-                tr_.execute(text);
+                tr_.execute(enviado);
                 if (schema) tr_.commit();
             } catch (...) {
                 tr_.rollback();

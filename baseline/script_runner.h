@@ -40,6 +40,8 @@ private:
     // Position of the terminator outside quotes and comments, or npos.
     size_t findTerminator(const std::string& buf) const;
     void execute(const std::string& text);
+    // The major version of the engine that holds the database (3, 4...).
+    int motor();
 
     fb::Attachment& db_;
     std::function<void(const std::string&)> onParse_;
@@ -48,6 +50,7 @@ private:
     int dialect_ = 3;
     std::string names_;
     size_t linha_ = 0;  // line (1-based) where the current statement starts
+    int motor_ = 0;     // not asked yet
 };
 
 // The baseline script the program carries, as lines (UTF-8).

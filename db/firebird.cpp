@@ -1,5 +1,6 @@
 // The RAII layer over the Firebird 3 client's OO API.
 #include "db/firebird.h"
+#include "db/serie.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -335,13 +336,19 @@ bool embeddedEngineAvailable() {
         // that does not load), as the dispatcher does.
         Owned<IPluginSet> set(pm->getPlugins(&s.w, IPluginManager::TYPE_PROVIDER, providers, conf.get()));
         for (IPluginBase* p; (p = set->getPlugin(&s.w)) != nullptr; set->next(&s.w)) {
-            const bool motor = strcasecmp(set->getName(), "Engine12") == 0;
+            const char* nome = set->getName();
+            const bool motor = strncasecmp(nome, "Engine", 6) == 0 && nome[6] >= '0' && nome[6] <= '9';
             pm->releasePlugin(p);
             if (motor) return true;
         }
     } catch (const FbException&) {
     }
     return false;
+}
+
+std::string serieFirebird() {
+    const unsigned v = master()->getUtilInterface()->getClientVersion();
+    return std::to_string(v >> 8) + "." + std::to_string(v & 0xFF);
 }
 
 void cancelAll() {

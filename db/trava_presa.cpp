@@ -15,15 +15,17 @@
 #include <vector>
 
 #include "db/a_parte.h"
+#include "db/serie.h"
 namespace fb {
 
 namespace {
 
-// The header every shared file of the lock folder starts with (measured on
-// this machine: fb_lock_*, fb12_monitor_*, fb12_trace, fb_user_mapping):
-// type and header version (16 bits each), version, time stamp, then the
-// process-shared pthread mutex at offset 16, whose third int is the owner's
-// thread id and fifth its kind.
+// The header every shared file of the lock folder starts with (measured:
+// Firebird 3's fb_lock_*, fb12_monitor_*, fb12_trace, fb_user_mapping, header
+// version 1; Firebird 4's fb_lock_*, fb_monitor_*, fb_snap_*, fb_tpc_*,
+// fb13_trace, fb13_user_mapping, header version 2): type and header version
+// (16 bits each), version, time stamp, then the process-shared pthread mutex
+// at offset 16, whose third int is the owner's thread id and fifth its kind.
 constexpr off_t kMutex = 16;
 constexpr int kCompartilhado = 128;  // glibc's kind bit for a process-shared mutex
 constexpr int kRobusto = 16;         // and for a robust one, which a dead owner does not block
@@ -58,8 +60,8 @@ bool threadExiste(long tid) {
 
 // Held by a thread that is gone, as the file reads now.
 bool presaPorMorto(const Cabecalho& c) {
-    return c.versaoCabecalho == 1 && c.tipo >= 0xF0 && (c.tipoMutex & kCompartilhado) && !(c.tipoMutex & kRobusto) &&
-           c.palavra != 0 && c.dono > 0 && !threadExiste(c.dono);
+    return (c.versaoCabecalho == 1 || c.versaoCabecalho == 2) && c.tipo >= 0xF0 && (c.tipoMutex & kCompartilhado) &&
+           !(c.tipoMutex & kRobusto) && c.palavra != 0 && c.dono > 0 && !threadExiste(c.dono);
 }
 
 struct Achado {
@@ -93,12 +95,14 @@ bool pelaPastaDeTravas(const std::string& host) {
 
 namespace {
 
-// How this system restarts the server of the package firebird3.0-server.
+// How this system restarts the server of the package firebird3.0-server
+// (firebird4.0-server where the client is Firebird 4's).
 std::string comandoReinicio() {
     struct stat st {};
-    if (::stat("/run/systemd/system", &st) == 0) return "systemctl restart firebird3.0";
-    if (::stat("/etc/init.d/firebird3.0", &st) == 0) return "/etc/init.d/firebird3.0 restart";
-    return "service firebird3.0 restart";
+    const std::string servico = "firebird" + serieFirebird();
+    if (::stat("/run/systemd/system", &st) == 0) return "systemctl restart " + servico;
+    if (::stat(("/etc/init.d/" + servico).c_str(), &st) == 0) return "/etc/init.d/" + servico + " restart";
+    return "service " + servico + " restart";
 }
 
 std::atomic<bool> travado{false};

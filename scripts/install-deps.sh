@@ -1,8 +1,10 @@
 #!/bin/sh
-# Installs what the build, the tool and its tests need on Debian 12 (idempotent).
+# Installs what the build, the tool and its tests need on Debian 12 (Firebird 3)
+# or Debian 13 (Firebird 4), as /etc/os-release says (idempotent).
 set -eu
+. "$(dirname "$0")/release.sh"
 pkgs="build-essential cmake ninja-build pkg-config ccache qt6-base-dev qt6-translations-l10n libgl-dev
-      firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils libinih-dev
+      firebird-dev libfbclient2 $FB_PACOTES libinih-dev
       libgtest-dev libgmock-dev libbenchmark-dev clang-format python3"
 missing=""
 for p in $pkgs; do

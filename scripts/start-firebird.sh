@@ -1,14 +1,16 @@
 #!/bin/bash
-# Starts the Firebird 3 server on loopback (no systemd needed) and makes sure
-# SYSDBA's password is the one the tool and the tests use.
+# Starts the release's Firebird server on loopback (no systemd needed): Firebird 3
+# on Debian 12, Firebird 4 on Debian 13; and makes sure SYSDBA's password is the
+# one the tool and the tests use.
 # Usage: start-firebird.sh [password]   (default: $CVTORV_PASSWORD or plumtiger)
 set -eu
+. "$(dirname "$0")/release.sh"
 PASS="${1:-${CVTORV_PASSWORD:-plumtiger}}"
-PWFILE=/etc/firebird/3.0/SYSDBA.password
+PWFILE=/etc/firebird/$FB_SERIE/SYSDBA.password
 ISQL=isql-fb
 
-mkdir -p /run/firebird3.0 /var/lib/firebird/3.0/data
-chown firebird:firebird /run/firebird3.0 /var/lib/firebird/3.0/data
+mkdir -p "/run/firebird$FB_SERIE" "/var/lib/firebird/$FB_SERIE/data"
+chown firebird:firebird "/run/firebird$FB_SERIE" "/var/lib/firebird/$FB_SERIE/data"
 
 # The server binds to the name "localhost", which may mean 127.0.0.1, ::1 or
 # both (a stock Debian 12 lists ::1 too, and the server then listens there
@@ -33,7 +35,7 @@ if ! listening >/dev/null; then
 fi
 
 # The package sets a random SYSDBA password; switch it to ours through the server.
-scratch=/var/lib/firebird/3.0/data/pwcheck.fdb
+scratch=/var/lib/firebird/$FB_SERIE/data/pwcheck.fdb
 try_login() {
     echo "quit;" | $ISQL -q -user SYSDBA -password "$1" "localhost:$scratch" >/dev/null 2>&1
 }

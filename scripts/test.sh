@@ -7,8 +7,13 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-# The format first: a file off .clang-format fails the test command.
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+# The format first: a file off .clang-format fails the test command. The files
+# stand as Debian 12's clang-format 14 writes them; later majors lay out some
+# constructs differently (Debian 13's 19: `struct stat st{}`), so they do not judge.
+formato=$(clang-format --version | sed -n 's/.*clang-format version \([0-9]*\)\..*/\1/p')
+if [ "$formato" != 14 ]; then
+    echo "clang-format ${formato:-?} (the files follow clang-format 14, Debian 12's): format not checked"
+elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 else
     echo "not a git checkout: format not checked"

@@ -197,11 +197,19 @@ TEST(Pasta, ManualPagesCoverEveryOptionOfHelpAndEveryKeyOfToRvIni) {
     }
 }
 
+// The client library's series ("3.0", "4.0") and its embedded engine:
+// Engine12 for Firebird 3, Engine13 for Firebird 4.
+unsigned versaoCliente() { return Firebird::fb_get_master_interface()->getUtilInterface()->getClientVersion(); }
+std::string serieCliente() {
+    return std::to_string(versaoCliente() >> 8) + "." + std::to_string(versaoCliente() & 0xFF);
+}
+std::string motorCliente() { return (versaoCliente() >> 8) == 3 ? "Engine12" : "Engine13"; }
+
 // Firebird's root folder for the program (FIREBIRD): a copy of the real
 // one's settings and character sets (the engine loads those only from real
 // files), its plugins folder itself; when `semMotor`, plugins.conf sends
-// Engine12 to a module that does not exist, as when the package that holds
-// the engine is not installed.
+// the embedded engine to a module that does not exist, as when the package
+// that holds it is not installed.
 std::string raizFirebird(const std::string& nome, bool semMotor) {
     const fs::path raiz = testdb::scratchDir() + "/" + nome;
     fs::remove_all(raiz);
@@ -214,7 +222,8 @@ std::string raizFirebird(const std::string& nome, bool semMotor) {
     fs::create_directory_symlink(fs::canonical(real / "plugins"), raiz / "plugins");
     if (semMotor)
         std::ofstream(raiz / "plugins.conf", std::ios::app)
-            << "\nPlugin = Engine12 {\n\tModule = $(dir_plugins)/libEngine12-nao-instalado\n}\n";
+            << "\nPlugin = " << motorCliente() << " {\n\tModule = $(dir_plugins)/lib" << motorCliente()
+            << "-nao-instalado\n}\n";
     return raiz.string();
 }
 
@@ -240,7 +249,7 @@ TEST(Pasta, MissingEmbeddedEngineIsNamedWithItsPackage) {
         }
         EXPECT_EQ(s.status, 1) << s.out << s.err;
         EXPECT_NE(s.err.find("motor embutido do Firebird"), std::string::npos) << s.err;
-        EXPECT_NE(s.err.find("firebird3.0-server-core"), std::string::npos) << s.err;
+        EXPECT_NE(s.err.find("firebird" + serieCliente() + "-server-core"), std::string::npos) << s.err;
         EXPECT_EQ(s.err.find("network"), std::string::npos) << s.err;
     }
 }

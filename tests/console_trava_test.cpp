@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/serie.h"
 #include "tests/support/harness.h"
 #include "tests/support/processo.h"
 #include "tests/support/testdb.h"
@@ -115,11 +116,16 @@ void marcaPresa(const std::string& arquivo, std::int32_t dono) {
 // the limit with the message naming the file, exit 1, and the database's
 // file is left byte for byte as it was.
 TEST(FirebirdTravado, EmbeddedRunStopsWithTheMessageAndChangesNothing) {
-    if (::access("/usr/bin/isql-fb", X_OK) != 0) GTEST_SKIP() << "isql-fb (firebird3.0-utils) is not installed";
+    const std::string serie = fb::serieFirebird();
+    if (::access("/usr/bin/isql-fb", X_OK) != 0)
+        GTEST_SKIP() << "isql-fb (firebird" << serie << "-utils) is not installed";
     const std::string travas = pastaNova("travas");
+    // The trace configuration's shared file: fb12_trace for Firebird 3's
+    // engine, fb13_trace for Firebird 4's.
+    const std::string trace = travas + (serie == "3.0" ? "/fb12_trace" : "/fb13_trace");
     Segura segura(travas, pastaNova("segura") + "/segura.fdb");
-    ASSERT_TRUE(segura.espera(travas + "/fb12_trace")) << "the holder did not start the engine";
-    marcaPresa(travas + "/fb12_trace", tidMorto());
+    ASSERT_TRUE(segura.espera(trace)) << "the holder did not start the engine";
+    marcaPresa(trace, tidMorto());
 
     testdb::Harness h("travado", false);
     const std::string banco = h.dir + "embutido.fdb";
@@ -141,7 +147,7 @@ TEST(FirebirdTravado, EmbeddedRunStopsWithTheMessageAndChangesNothing) {
         ASSERT_TRUE(st.has_value()) << "still running after 60 s\n" << p.saida() << p.erros();
         EXPECT_EQ(*st, 1) << p.saida() << p.erros();
         const std::string erros = p.erros();
-        EXPECT_TRUE(contem(erros, "o arquivo " + travas + "/fb12_trace tem uma trava")) << erros;
+        EXPECT_TRUE(contem(erros, "o arquivo " + trace + " tem uma trava")) << erros;
         EXPECT_TRUE(contem(erros, "um processo que já terminou")) << erros;
         EXPECT_TRUE(contem(erros, "inclusive o servidor")) << erros;
         EXPECT_TRUE(contem(erros, "Nada foi alterado.")) << erros;

@@ -410,7 +410,8 @@ end)");
     const auto parte = [&](const steps::Parte& p) { return leituras.parte(db, p, "teste").rows; };
     const auto linhas = [&](const std::string& sql) { return db.query(sql).rows; };
 
-    const auto& fk = steps::restricaoExigida("FK_OP_CADPNEU_OP_ENTPNEU");
+    const std::string nomeFk = "FK_OP_CADPNEU_OP_ENTPNEU";  // a named string: g++ 14 takes a temporary for dangling
+    const auto& fk = steps::restricaoExigida(nomeFk);
     const auto porLinha = linhas(
         "SELECT P.COD_ENTRADA, COUNT(*) FROM OP_CADPNEU P WHERE NOT EXISTS (SELECT 1 FROM OP_ENTPNEU E"
         " WHERE E.COD_ENTRADA = P.COD_ENTRADA) GROUP BY P.COD_ENTRADA");

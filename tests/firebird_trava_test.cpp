@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "db/firebird.h"
+#include "db/serie.h"
 #include "db/trava_presa.h"
 #include "tests/support/testdb.h"
 
@@ -76,11 +77,15 @@ TEST(TravaPresa, FoundOnlyWhereADeadThreadHoldsAProcessSharedMutex) {
         {"trace config, dead owner", {"fb12_trace", 0xFC, 1, 1, (std::int32_t)morto}, true},
         {"user mapping, dead owner, waiters", {"fb_user_mapping", 0xFA, 1, 2, (std::int32_t)morto}, true},
         {"lock table, dead owner", {"fb_lock_00fe0000000000002b44100000000000", 0xFF, 1, 1, (std::int32_t)morto}, true},
+        {"Firebird 4's trace config, dead owner", {"fb13_trace", 0xFC, 2, 1, (std::int32_t)morto}, true},
+        {"Firebird 4's transaction table, dead owner",
+         {"fb_tpc_00fe0000000000006b84110000000000", 0xF9, 2, 1, (std::int32_t)morto},
+         true},
         {"held by a live thread", {"fb12_trace", 0xFC, 1, 1, (std::int32_t)vivo}, false},
         {"unlocked, stale owner", {"fb12_trace", 0xFC, 1, 0, (std::int32_t)morto}, false},
         {"robust mutex", {"fb12_trace", 0xFC, 1, 1, (std::int32_t)morto, 128 | 16}, false},
         {"not process-shared", {"fb12_trace", 0xFC, 1, 1, (std::int32_t)morto, 0}, false},
-        {"another header version", {"fb12_trace", 0xFC, 2, 1, (std::int32_t)morto}, false},
+        {"another header version", {"fb12_trace", 0xFC, 3, 1, (std::int32_t)morto}, false},
         {"not a shared header", {"fb_trace_UPXP1V", 0x41, 1, 1, (std::int32_t)morto}, false},
         {"cut short", {"fb12_trace", 0xFC, 1, 1, (std::int32_t)morto, 128, 30}, false},
     };
@@ -119,7 +124,7 @@ TEST(TravaPresa, MessageNamesTheFileWhoLeftItWhoWaitsAndWhatToDo) {
     EXPECT_TRUE(contem(m, "um processo que já terminou deixou presa")) << m;
     EXPECT_TRUE(contem(m, "inclusive o servidor")) << m;
     EXPECT_TRUE(contem(m, "reinicie o servidor do Firebird")) << m;
-    EXPECT_TRUE(contem(m, "firebird3.0")) << m;
+    EXPECT_TRUE(contem(m, "firebird" + fb::serieFirebird())) << m;
     EXPECT_TRUE(contem(m, "Nada foi alterado.")) << m;
     EXPECT_FALSE(contem(fb::mensagemTravaPresa({"/tmp/firebird/fb12_trace", 4242}, false), "Nada foi alterado."));
 }

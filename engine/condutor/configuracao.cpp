@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "db/firebird.h"
+#include "db/serie.h"
 #include "engine/ajustes/leitura_ini.h"
 #include "engine/execucao/erro_execucao.h"
 
@@ -79,10 +80,12 @@ std::string leConfiguracao(RunUi& ui, DataModule1& dm, Registro& registro) {
     if (d.is_relative()) d = fs::absolute(fs::path(dm.dirExe) / d).lexically_normal();
     // Without the engine the client library would take an attach without a
     // host to the local server, and answer with a network error.
-    if (r.cred.servidor.empty() && !fb::embeddedEngineAvailable())
+    if (r.cred.servidor.empty() && !fb::embeddedEngineAvailable()) {
+        const std::string motor = "firebird" + fb::serieFirebird() + "-server-core";
         throw ErroExecucao(fazendo, "O motor embutido do Firebird (SERVIDOR vazio em " + ini +
-                                        ") não está instalado: instale o pacote firebird3.0-server-core "
-                                        "(apt-get install firebird3.0-server-core) ou informe um servidor em SERVIDOR");
+                                        ") não está instalado: instale o pacote " + motor + " (apt-get install " +
+                                        motor + ") ou informe um servidor em SERVIDOR");
+    }
     dm.credenciais = r.cred;
     return d.string();
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "db/formato.h"
+#include "db/serie.h"
 #include "db/trava_presa.h"
 #include "engine/verificacoes/disco.h"
 #include "engine/verificacoes/recusa.h"
@@ -75,8 +76,8 @@ std::string explicaPastaDeTravas(const fb::Error& e) {
     if (!contem(t, "directive access failed") || !contem(t, "Permission denied") || !contem(t, travas.c_str()))
         return "";
     return "O motor embutido do Firebird não pode usar a pasta de travas " + travas + donoDa(travas) +
-           ": execute o programa como esse usuário ou como root (ou, com o pacote firebird3.0-server instalado, "
-           "como membro do grupo firebird) e execute novamente; nada foi alterado";
+           ": execute o programa como esse usuário ou como root (ou, com o pacote firebird" + fb::serieFirebird() +
+           "-server instalado, como membro do grupo firebird) e execute novamente; nada foi alterado";
 }
 
 std::string formatoRecusado(const fb::Error& e, const std::string& banco) {
