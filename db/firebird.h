@@ -204,8 +204,8 @@ void cancelAll();
 // after this.
 void startClient();
 
-// Whether the client library can load the embedded engine (the provider
-// Engine12 of its configured Providers). Without it, an attach without a host
+// Whether the client library can load the embedded engine (an EngineNN
+// provider of its configured Providers: Engine12 for Firebird 3, Engine13 for 4). Without it, an attach without a host
 // falls through to the loopback provider, that is to a server.
 bool embeddedEngineAvailable();
 
